@@ -1,0 +1,56 @@
+// The entry point's safety net.  A host error may unwind by longjmp on some
+// hosts, so it must never be raised while C++ objects are alive: the module's
+// work runs inside capture_errors(), which turns every failure into a plain
+// ErrorReport after all objects of the call are destroyed, and the entry point
+// raises the report as its very last act.
+#ifndef LINK_TOOLKIT_ENTRY_GUARD_H
+#define LINK_TOOLKIT_ENTRY_GUARD_H
+
+#include <memory>
+#include <new>
+
+#include "host/field_reader.h"
+#include "mex.h"
+
+namespace frame {
+
+// Plain data only: it outlives the C++ objects of the call.
+struct ErrorReport {
+  bool raised;
+  bool has_id;
+  char id[128];
+  char message[2048];
+};
+
+void record(ErrorReport& r, const char* id, const char* message);
+
+// Runs `body`; a ModuleError, an allocation failure or any other exception is
+// recorded in `r` (with `module_error_id` for failures that carry no id).
+template <class Body>
+void capture_errors(ErrorReport& r, const char* module_error_id, Body&& body) noexcept {
+  r.raised = false;
+  try {
+    body();
+  } catch (const ModuleError& e) {
+    record(r, e.id.empty() ? nullptr : e.id.c_str(), e.message.c_str());
+  } catch (const std::bad_alloc&) {
+    record(r, module_error_id, "Not enough memory for this link.");
+  } catch (const std::exception& e) {
+    record(r, module_error_id, e.what());
+  } catch (...) {
+    record(r, module_error_id, "Unexpected failure inside the module.");
+  }
+}
+
+// Raises the recorded error through the host; returns only if none was recorded.
+void raise_if_recorded(const ErrorReport& r);
+
+// Host arrays owned by the call until they are handed to the caller.
+struct ArrayDestroyer {
+  void operator()(mxArray* a) const { mxDestroyArray(a); }
+};
+using OwnedArray = std::unique_ptr<mxArray, ArrayDestroyer>;
+
+}  // namespace frame
+
+#endif

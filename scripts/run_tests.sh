@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# All tests: the optimised build (C++ unit tests, module tests with our own
+# host, Octave end-to-end tests), then the C++ tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh
+(cd build && ctest --output-on-failure -j"$(nproc)")
+
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Release -DLINK_TOOLKIT_SANITIZE=ON \
+      -DLINK_TOOLKIT_OCTAVE=OFF -DLINK_TOOLKIT_BENCH=OFF >/dev/null
+cmake --build build-sanitize -j"$(nproc)"
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$(nproc)")

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the toolkit needs to build, test and run,
+# skipping those already present.
+set -euo pipefail
+
+packages=(build-essential cmake pkg-config octave liboctave-dev libeigen3-dev zlib1g-dev
+          nlohmann-json3-dev libgtest-dev libbenchmark-dev gnuplot-nox clang libclang-rt-14-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

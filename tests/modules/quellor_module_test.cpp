@@ -1,0 +1,210 @@
+// Quellor through its entry point, with parameter structs built in C++.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "own_host.h"
+#include "tests/support/link_fixture.h"
+
+namespace {
+
+using own_host::Array;
+using own_host::HostError;
+
+const char* const kId = "Quellor_mex:InvalidInput";
+
+HostError call_error(int nlhs, const std::vector<const mxArray*>& in) {
+  try {
+    own_host::call(nlhs, in);
+  } catch (const HostError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "the call did not raise an error";
+  return HostError("", "");
+}
+
+const mxArray* field(const mxArray* s, const char* name) {
+  const mxArray* f = mxGetField(s, 0, name);
+  EXPECT_NE(f, nullptr) << name;
+  return f;
+}
+
+TEST(QuellorEntry, RefusesAnythingButOneStruct) {
+  Array link = fixture::small_link();
+  Array number(own_host::scalar(1.0));
+  Array text(own_host::text("link"));
+  const std::vector<std::vector<const mxArray*>> cases = {
+      {}, {link.get(), link.get()}, {number.get()}, {text.get()}};
+  for (const auto& in : cases) {
+    HostError e = call_error(1, in);
+    EXPECT_EQ(e.id, kId);
+    EXPECT_EQ(e.message, "Input must be a struct.");
+  }
+}
+
+struct BadField {
+  const char* what;
+  std::function<void(mxArray*)> spoil;
+  const char* message_part;
+};
+
+TEST(QuellorEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
+  using own_host::matrix;
+  using own_host::row;
+  using own_host::scalar;
+  using own_host::set_field;
+  const double nan = std::nan("");
+  const std::vector<BadField> cases = {
+      {"missing deltaz", [](mxArray* s) { own_host::remove_field(s, "deltaz"); }, "'deltaz' is missing"},
+      {"char count", [](mxArray* s) { set_field(s, "Nspan", own_host::text("2")); }, "'Nspan' must be a real double"},
+      {"complex powers", [](mxArray* s) { set_field(s, "P_signal_W", own_host::complex_matrix(3, 3)); },
+       "'P_signal_W' must be a real double"},
+      {"cell gain", [](mxArray* s) { set_field(s, "C_R", own_host::cell_row({})); }, "'C_R' must be a real double"},
+      {"empty scalar", [](mxArray* s) { set_field(s, "c", matrix(0, 0)); }, "'c' must have at least 1 elements"},
+      {"short powers", [](mxArray* s) { set_field(s, "P_signal_W", matrix(2, 3)); }, "'P_signal_W' must have at least 9"},
+      {"short pump loss", [](mxArray* s) { set_field(s, "alpha_pump", matrix(1, 2)); }, "'alpha_pump' must have at least 4"},
+      {"short span lengths", [](mxArray* s) { set_field(s, "Ls_km", row({10})); }, "'Ls_km' must have at least 2"},
+      {"short directions", [](mxArray* s) { set_field(s, "direction_pump", row({-1})); }, "'direction_pump'"},
+      {"negative count", [](mxArray* s) { set_field(s, "Nspan", scalar(-1)); }, "'Nspan' must be a count"},
+      {"NaN count", [nan](mxArray* s) { set_field(s, "Nch_signal", scalar(nan)); }, "'Nch_signal' must be a count"},
+      {"infinite count", [](mxArray* s) { set_field(s, "Nch_pump", scalar(INFINITY)); }, "'Nch_pump' must be a count"},
+      {"huge count", [](mxArray* s) { set_field(s, "Nch_signal", scalar(1e12)); }, "'Nch_signal' must be a count"},
+      {"negative degree", [](mxArray* s) { set_field(s, "fitting_degree", scalar(-3)); }, "'fitting_degree'"},
+      {"pump columns", [](mxArray* s) { set_field(s, "P_pump_W", matrix(1, 6)); }, "'P_pump_W' must have one column"},
+      {"gain rows", [](mxArray* s) { set_field(s, "C_R", matrix(1, 14)); }, "'C_R' and 'freq_C_R' must have the same"},
+      {"too few gain rows",
+       [](mxArray* s) {
+         set_field(s, "C_R", matrix(1, 14));
+         set_field(s, "freq_C_R", matrix(1, 14));
+       },
+       "at least Nspan = 2 rows"},
+      {"empty gain curve",
+       [](mxArray* s) {
+         set_field(s, "C_R", matrix(2, 0));
+         set_field(s, "freq_C_R", matrix(2, 0));
+       },
+       "at least one gain-curve sample"},
+      {"zero step", [](mxArray* s) { set_field(s, "deltaz", scalar(0)); }, "'deltaz' must be a positive"},
+      {"NaN step", [nan](mxArray* s) { set_field(s, "deltaz", scalar(nan)); }, "'deltaz' must be a positive"},
+      {"negative length", [](mxArray* s) { set_field(s, "Ls_km", row({10, -5})); }, "element 1 is -5"},
+      {"grid beyond int", [](mxArray* s) { set_field(s, "deltaz", scalar(1e-9)); }, "samples (Ls_km*1000/deltaz + 1)"},
+      {"grid beyond memory",
+       [](mxArray* s) {
+         set_field(s, "Ls_km", row({10, 1e4}));
+         set_field(s, "deltaz", scalar(0.1));
+       },
+       "GB of memory"},
+  };
+  for (const BadField& c : cases) {
+    Array link = fixture::small_link();
+    c.spoil(link.get());
+    const long before = own_host::live_arrays();
+    HostError e = call_error(1, {link.get()});
+    EXPECT_EQ(e.id, kId) << c.what;
+    EXPECT_NE(e.message.find(c.message_part), std::string::npos) << c.what << ": " << e.message;
+    EXPECT_EQ(own_host::live_arrays(), before) << c.what;
+    EXPECT_EQ(own_host::live_blocks(), 0) << c.what;
+  }
+}
+
+TEST(Quellor, ReturnsTheStructWithProfilesAndFits) {
+  fixture::LinkShape shape;  // 2 spans of 10 km, 500 m steps: 21 samples
+  Array link = fixture::small_link(shape);
+  own_host::set_field(link.get(), "SPPs_z", own_host::scalar(7));  // replaced in the copy
+  own_host::set_field(link.get(), "fitting_coeffi", own_host::scalar(8));
+  const long before = own_host::live_arrays();
+  {
+    own_host::Outputs out = own_host::call(0, {link.get()});  // no output requested: slot 0 still filled
+    const mxArray* q = out[0];
+    ASSERT_TRUE(mxIsStruct(q));
+    EXPECT_EQ(mxGetScalar(field(q, "Nch_pump")), 2.0);  // other fields come back unchanged
+
+    const mxArray* cells = field(q, "SPPs_z");
+    ASSERT_TRUE(mxIsCell(cells));
+    EXPECT_EQ(mxGetM(cells), 1u);
+    ASSERT_EQ(mxGetN(cells), 2u);
+    const std::size_t N = 5, nz = 21;
+    for (std::size_t s = 0; s < 2; ++s) {
+      const mxArray* cell = mxGetCell(cells, s);
+      ASSERT_EQ(mxGetM(cell), nz);
+      ASSERT_EQ(mxGetN(cell), N + 1);
+      const double* P = mxGetPr(cell);
+      for (std::size_t j = 0; j < nz; ++j) EXPECT_EQ(P[j + N * nz], static_cast<double>(j) * 500.0);
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(P[0 + k * nz], 1e-3);  // signals launched at z = 0
+      for (std::size_t k = 3; k < N; ++k)
+        EXPECT_NEAR(P[nz - 1 + k * nz], 0.05, 0.05 * 1e-12);  // pumps pinned at the span end
+      for (std::size_t k = 3; k < N; ++k) EXPECT_LT(P[0 + k * nz], P[nz - 1 + k * nz]);  // counter-propagating
+    }
+
+    const mxArray* coeffs = field(q, "fitting_coeffi");
+    ASSERT_EQ(mxGetNumberOfDimensions(coeffs), 3u);
+    const mwSize* dims = mxGetDimensions(coeffs);
+    EXPECT_EQ(dims[0], 2u);
+    EXPECT_EQ(dims[1], 3u);
+    EXPECT_EQ(dims[2], 10u);
+    // The fitted polynomial reproduces each signal's normalised profile.
+    const double* c = mxGetPr(coeffs);
+    const double* P = mxGetPr(mxGetCell(cells, 1));
+    for (std::size_t ch = 0; ch < 3; ++ch)
+      for (std::size_t j = 0; j < nz; ++j) {
+        double z = static_cast<double>(j) * 500.0, value = 0.0;
+        for (int k = 9; k >= 0; --k) value = value * z + c[1 + ch * 2 + static_cast<std::size_t>(k) * 6];
+        EXPECT_NEAR(value, P[j + ch * nz] / P[ch * nz], 1e-6);
+      }
+  }
+  EXPECT_EQ(own_host::live_arrays(), before);
+  // The input struct itself is untouched.
+  EXPECT_EQ(mxGetScalar(field(link.get(), "SPPs_z")), 7.0);
+  EXPECT_EQ(mxGetScalar(field(link.get(), "fitting_coeffi")), 8.0);
+}
+
+TEST(Quellor, NoSpansGivesEmptyOutputsOfTheRightShape) {
+  fixture::LinkShape shape;
+  shape.spans = 0;
+  Array link = fixture::small_link(shape);
+  own_host::Outputs out = own_host::call(1, {link.get()});
+  const mxArray* cells = field(out[0], "SPPs_z");
+  EXPECT_TRUE(mxIsCell(cells));
+  EXPECT_EQ(mxGetM(cells), 1u);
+  EXPECT_EQ(mxGetN(cells), 0u);
+  const mxArray* coeffs = field(out[0], "fitting_coeffi");
+  ASSERT_EQ(mxGetNumberOfDimensions(coeffs), 3u);
+  EXPECT_EQ(mxGetDimensions(coeffs)[0], 0u);
+  EXPECT_EQ(mxGetDimensions(coeffs)[1], 3u);
+  EXPECT_EQ(mxGetDimensions(coeffs)[2], 10u);
+}
+
+TEST(Quellor, ReportsTheFirstDivergingSpan) {
+  struct Case {
+    const char* what;
+    std::function<void(mxArray*)> spoil;
+    const char* printed;
+  };
+  const std::vector<Case> cases = {
+      // A pump launched with 0 W into span 1 cannot be pinned (0/0).
+      {"dark pump",
+       [](mxArray* s) {
+         own_host::set_field(s, "P_pump_W", own_host::matrix(3, 2, {0.05, 0.0, 0.05, 0.05, 0.05, 0.05}));
+       },
+       "1\n"},
+      // Pumps with no signal power at all make the pump ratio infinite.
+      {"no signal power",
+       [](mxArray* s) { own_host::set_field(s, "P_signal_W", own_host::matrix(3, 3)); }, "0\n"},
+  };
+  for (const Case& c : cases) {
+    Array link = fixture::small_link();
+    c.spoil(link.get());
+    own_host::take_printed();
+    const long before = own_host::live_arrays();
+    HostError e = call_error(1, {link.get()});
+    EXPECT_EQ(e.id, "") << c.what;
+    EXPECT_EQ(e.message, "SPPs calculator diverges.\n") << c.what;
+    EXPECT_EQ(own_host::take_printed(), c.printed) << c.what;
+    EXPECT_EQ(own_host::live_arrays(), before) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "tests/support/link_fixture.h"
+
+#include <cmath>
+#include <vector>
+
+namespace fixture {
+
+using own_host::matrix;
+using own_host::row;
+using own_host::scalar;
+using own_host::set_field;
+
+own_host::Array small_link(const LinkShape& k) {
+  own_host::Array s(own_host::empty_struct());
+  mxArray* p = s.get();
+  const std::size_t S = k.spans, Ns = k.signals, Np = k.pumps;
+  const double alpha_signal = 0.2 / (10.0 * std::log10(std::exp(1.0))) / 1000.0 / 2.0;  // 0.2 dB/km power loss
+  const double alpha_pump = 0.25 / (10.0 * std::log10(std::exp(1.0))) / 1000.0 / 2.0;
+
+  auto filled = [](std::size_t n, double v) { return std::vector<double>(n, v); };
+  std::vector<double> f_sig(Ns), f_pump(Np);
+  for (std::size_t i = 0; i < Ns; ++i) f_sig[i] = 193.0e12 + 100e9 * static_cast<double>(i);
+  for (std::size_t i = 0; i < Np; ++i) f_pump[i] = 205.0e12 + 1.5e12 * static_cast<double>(i);
+
+  set_field(p, "Nspan", scalar(static_cast<double>(S)));
+  set_field(p, "Nch_signal", scalar(static_cast<double>(Ns)));
+  set_field(p, "Nch_pump", scalar(static_cast<double>(Np)));
+  set_field(p, "c", scalar(299792458.0));
+  set_field(p, "deltaz", scalar(k.deltaz));
+  set_field(p, "Ls_km", row(filled(S, k.span_km)));
+  set_field(p, "a_fiber", row(filled(S, 4.1e-6)));
+  set_field(p, "NA", row(filled(S, 0.12)));
+  set_field(p, "fitting_degree", scalar(9));
+  set_field(p, "center_signal", row(f_sig));
+  set_field(p, "freq_pump_Hz", row(f_pump));
+  set_field(p, "P_signal_W", matrix(S + 1, Ns, filled((S + 1) * Ns, k.signal_W)));
+  set_field(p, "P_pump_W", matrix(S + 1, Np, filled((S + 1) * Np, k.pump_W)));
+  set_field(p, "alpha_signal", matrix(S, Ns, filled(S * Ns, alpha_signal)));
+  set_field(p, "alpha_pump", matrix(S, Np, filled(S * Np, alpha_pump)));
+  set_field(p, "direction_signal", row(filled(Ns, 1.0)));
+  set_field(p, "direction_pump", row(filled(Np, -1.0)));
+  set_field(p, "freq_Raman", row(filled(S, 206.0e12)));
+
+  // A coarse silica-like gain curve, 1/(W m), rows identical for every span.
+  const std::vector<double> shift_THz = {0, 2, 4, 6, 8, 10, 12, 13.2, 14, 15, 16, 18, 20, 25};
+  const std::vector<double> gain = {0, 0.6, 1.2, 1.7, 2.1, 2.6, 3.4, 4.0, 3.6, 2.0, 1.2, 0.8, 0.5, 0.1};
+  const std::size_t n = shift_THz.size();
+  std::vector<double> C_R(S * n), freq_C_R(S * n);
+  for (std::size_t s = 0; s < S; ++s)
+    for (std::size_t j = 0; j < n; ++j) {
+      C_R[s + j * S] = gain[j] * 1e-4;
+      freq_C_R[s + j * S] = shift_THz[j] * 1e12;
+    }
+  set_field(p, "C_R", matrix(S, n, C_R));
+  set_field(p, "freq_C_R", matrix(S, n, freq_C_R));
+
+  // Noise fields.
+  set_field(p, "k_Boltz", scalar(1.380649e-23));
+  set_field(p, "h_Planck", scalar(6.62607015e-34));
+  set_field(p, "T_room", scalar(298.0));
+  set_field(p, "CH_BR", row(filled(Ns, 64e9)));
+  set_field(p, "extra_loss", matrix(S, Ns, filled(S * Ns, 1.0)));
+  set_field(p, "Nband", scalar(1));
+  set_field(p, "Nch_per_band", row({static_cast<double>(Ns)}));
+  set_field(p, "NF_dB", matrix(S, Ns, filled(S * Ns, 5.0)));
+
+  // Interference fields; the correction factor is neutral (J = 1).
+  std::vector<double> ml(24, 0.0);
+  ml[8] = 1.0;
+  set_field(p, "ML_factor", row(ml));
+  set_field(p, "freq_beta", scalar(193.4e12));
+  set_field(p, "roll_off", row(filled(Ns, 0.1)));
+  set_field(p, "PHI", row(filled(Ns, 1.0)));
+  set_field(p, "beta2_ps_2_per_km", row(filled(S, -21.7)));
+  set_field(p, "beta3_ps_3_per_km", row(filled(S, 0.14)));
+  set_field(p, "beta4_ps_4_per_km", row(filled(S, 0.0)));
+  set_field(p, "n2", row(filled(S, 2.6e-20)));
+  return s;
+}
+
+}  // namespace fixture

@@ -1,0 +1,29 @@
+// A small but complete link described as a parameter struct, with every field
+// that any of the three modules reads, for module tests driven through our
+// own host: `spans` spans of 10 km, `signals` signals around 193 THz and
+// `pumps` counter-propagating pumps around 205 THz.
+#ifndef LINK_TOOLKIT_LINK_FIXTURE_H
+#define LINK_TOOLKIT_LINK_FIXTURE_H
+
+#include <cstddef>
+
+#include "own_host.h"
+
+namespace fixture {
+
+struct LinkShape {
+  std::size_t spans = 2;
+  std::size_t signals = 3;
+  std::size_t pumps = 2;
+  double span_km = 10.0;
+  double deltaz = 500.0;
+  double signal_W = 1e-3;
+  double pump_W = 0.05;
+};
+
+// A new 1x1 struct; the caller owns it.
+own_host::Array small_link(const LinkShape& shape = LinkShape{});
+
+}  // namespace fixture
+
+#endif
