@@ -16,6 +16,13 @@ double memory_budget_bytes();
 // Refuses the call when `bytes` exceeds the budget; `what` says what needs it.
 void require_memory(const StructView& v, double bytes, const std::string& what);
 
+// Arithmetic operations a single call may take: far more than any real link
+// needs (about an hour of work), far less than a request that would never end.
+double work_budget_operations();
+
+// Refuses the call when `operations` exceeds the work budget.
+void require_work(const StructView& v, double operations, const std::string& what);
+
 }  // namespace frame
 
 #endif

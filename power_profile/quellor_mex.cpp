@@ -36,6 +36,28 @@ void require_memory_for(const frame::StructView& v, const std::vector<std::size_
                                               " channels, up to " + frame::number_text(largest) + " samples per span)");
 }
 
+// Refuses links whose solution would take unreasonably long: every sweep of a
+// span costs about 2 N^2 nz operations for the coupling product plus the
+// exponentials, and the number of sweeps grows with the pump-to-signal ratio
+// (100 per decade, at least 19); the fits cost about nz (deg+1)^2 per signal.
+void require_work_for(const frame::StructView& v, const power_profile::LinkFields& in, const std::vector<std::size_t>& nz) {
+  const double n = static_cast<double>(in.Ns + in.Np), terms = static_cast<double>(in.deg) + 1.0;
+  const std::size_t rows = in.Nspan + 1;
+  double operations = 0.0;
+  for (std::size_t s = 0; s < in.Nspan; ++s) {
+    double signal = 0.0, pump = 0.0;
+    for (std::size_t k = 0; k < in.Ns; ++k) signal += in.P_signal_W[s + k * rows];
+    for (std::size_t k = 0; k < in.Np; ++k) pump += in.P_pump_W[s + k * rows];
+    const double ratio_dB = 10.0 * std::log10(std::fmax(pump / signal, 1.0));
+    const double sweeps = std::isfinite(ratio_dB) ? std::fmax(20.0, std::ceil(ratio_dB * 10.0)) : 20.0;
+    const double samples = static_cast<double>(nz[s]);
+    operations += sweeps * (2.0 * n * n * samples + 40.0 * n * samples) +
+                  static_cast<double>(in.Ns) * (samples * terms * terms + terms * terms * terms);
+  }
+  frame::require_work(v, operations, "Solving this link (" + std::to_string(in.Nspan) + " spans, " +
+                                         frame::number_text(n) + " channels)");
+}
+
 struct ReadLink {
   power_profile::LinkFields in;
   std::vector<std::size_t> nz;  // samples of every span
@@ -97,6 +119,7 @@ ReadLink read_link(const frame::StructView& v) {
     r.nz[s] = static_cast<std::size_t>(samples);
   }
   require_memory_for(v, r.nz, N, Ns, S, static_cast<double>(in.deg) + 1.0);
+  require_work_for(v, in, r.nz);
   return r;
 }
 

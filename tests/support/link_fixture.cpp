@@ -78,4 +78,34 @@ own_host::Array small_link(const LinkShape& k) {
   return s;
 }
 
+void add_synthetic_profiles(mxArray* link, const LinkShape& k) {
+  const double a = std::log(10.0) / 50.0 / 1000.0;  // 0.2 dB/km power loss in 1/m
+  const std::size_t nz = static_cast<std::size_t>(k.span_km * 1000.0 / k.deltaz) + 1, N = k.signals + k.pumps;
+  std::vector<mxArray*> cells;
+  for (std::size_t s = 0; s < k.spans; ++s) {
+    mxArray* m = matrix(nz, N + 1);
+    double* P = mxGetPr(m);
+    for (std::size_t j = 0; j < nz; ++j) {
+      const double z = static_cast<double>(j) * k.deltaz, L = static_cast<double>(nz - 1) * k.deltaz;
+      for (std::size_t c = 0; c < k.signals; ++c) P[j + c * nz] = k.signal_W * std::exp(-a * z);
+      for (std::size_t c = k.signals; c < N; ++c) P[j + c * nz] = k.pump_W * std::exp(-1.2 * a * (L - z));
+      P[j + N * nz] = z;
+    }
+    cells.push_back(m);
+  }
+  set_field(link, "SPPs_z", own_host::cell_row(cells));
+}
+
+void add_exponential_fits(mxArray* link, std::size_t spans, std::size_t signals, std::size_t planes) {
+  const double a = std::log(10.0) / 50.0 / 1000.0;
+  const mwSize dims[3] = {spans, signals, planes};
+  mxArray* c = mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL);
+  double* p = mxGetPr(c);
+  for (std::size_t m = 0; m < planes && m < 10; ++m) {
+    const double coefficient = std::pow(-a, static_cast<double>(m)) / std::tgamma(static_cast<double>(m) + 1.0);
+    for (std::size_t i = 0; i < spans * signals; ++i) p[i + m * spans * signals] = coefficient;
+  }
+  set_field(link, "fitting_coeffi", c);
+}
+
 }  // namespace fixture

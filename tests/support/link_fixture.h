@@ -24,6 +24,15 @@ struct LinkShape {
 // A new 1x1 struct; the caller owns it.
 own_host::Array small_link(const LinkShape& shape = LinkShape{});
 
+// Adds `SPPs_z` with synthetic profiles of the shape Quellor returns: signals
+// decaying at 0.2 dB/km from their launch power, pumps rising towards the span
+// end where they reach their launch power, and the z column.
+void add_synthetic_profiles(mxArray* link, const LinkShape& shape = LinkShape{});
+
+// Adds `fitting_coeffi` (spans x signals x planes) holding, for z in metres,
+// the degree-9 Taylor polynomial of an unpumped 0.2 dB/km profile.
+void add_exponential_fits(mxArray* link, std::size_t spans, std::size_t signals, std::size_t planes = 10);
+
 }  // namespace fixture
 
 #endif

@@ -1,0 +1,27 @@
+// Turns fuzz input bytes into a malformed parameter struct: starting from a
+// valid link, every 4-byte group spoils one field (removes it, changes its
+// type, shape or values) so that the fuzzer explores missing fields, wrong
+// types, short and oversized arrays, and negative, fractional, huge or
+// non-finite counts and values.
+#ifndef LINK_TOOLKIT_STRUCT_MUTATOR_H
+#define LINK_TOOLKIT_STRUCT_MUTATOR_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "own_host.h"
+
+namespace fuzz {
+
+void mutate(mxArray* link, const std::vector<std::string>& fields, const std::uint8_t* data, std::size_t size);
+
+// Calls the module's entry point with the argument and output counts taken
+// from the first byte; accepts a result or a host error, and aborts when the
+// call leaves host arrays or blocks behind.
+void call_entry(const mxArray* link, std::uint8_t counts);
+
+}  // namespace fuzz
+
+#endif
