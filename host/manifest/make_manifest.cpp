@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
                "__attribute__((used, visibility(\"default\"), aligned(16)))\n"
                "unsigned char mex_version_manifest[%zu] = {",
                zip.size());
-  for (size_t i = 0; i < zip.size(); ++i) std::fprintf(out, "%s%u", i % 20 ? "," : ",\n  " + (i == 0), zip[i]);
+  for (size_t i = 0; i < zip.size(); ++i) {
+    const char* separator = i == 0 ? "\n  " : (i % 20 == 0 ? ",\n  " : ",");
+    std::fprintf(out, "%s%u", separator, zip[i]);
+  }
   std::fprintf(out, "\n};\n");
   return std::fclose(out) == 0 ? 0 : 1;
 }
