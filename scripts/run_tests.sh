@@ -12,3 +12,6 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Release -DLINK_TOOLKIT_SANITIZE=
       -DLINK_TOOLKIT_OCTAVE=OFF -DLINK_TOOLKIT_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j"$(nproc)"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$(nproc)")
+
+# Each module's fuzzer for a minute (clang, libFuzzer).
+bash scripts/run_fuzzers.sh 60
