@@ -1,0 +1,111 @@
+#include "ase/amplifier.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+// 6 * 10^0.3, mpmath at 40 digits (band ASE 3 * NF * B with NF_dB = 3, B = 2).
+const double kSixTimesNF3dB = 11.97157388981327760811473238043721334;
+
+// Span s = 1 of a 2-span link with five signals; h*nu = 1 and B = 2, so a
+// channel's amplifier ASE is (Gband - 1) * NF * 2 * ratio.  Rows that belong
+// to other spans hold decoys.  The signals need the gains
+// (P_signal_W(2,j) / Psig_end(j)) * extra_loss(1,j) = (2, 4, 0.5, 0.75, 0.5).
+struct FiveSignals {
+  const std::size_t Ns = 5, Nspan = 2, s = 1;
+  std::vector<double> P_signal_W{7, 7, 1, 7, 7, 1, 7, 7, 1, 7, 7, 1, 7, 7, 1};  // 3 x 5
+  std::vector<double> extra_loss{9, 1, 9, 1, 9, 1, 9, 0.75, 9, 0.5};          // 2 x 5
+  std::vector<double> NF_dB{20, 10, 20, 3, 20, 0, 20, 0, 20, 0};               // 2 x 5
+  std::vector<double> Psig_end{0.5, 0.25, 2, 1, 1};
+  std::vector<double> Aend{1e-6, 2e-6, 3e-6, 4e-6, 5e-6};
+  std::vector<double> nu{1e3, 1e3, 1e3, 1e3, 1e3}, B{2, 2, 2, 2, 2};
+  double h = 1e-3;
+
+  void run(const std::vector<double>& bands, std::vector<double>& Pamp, std::vector<double>& PR) const {
+    Pamp.assign(Ns, -1.0);
+    PR.assign(Ns, -1.0);
+    ase::amplifier_step(s, Ns, Nspan, Psig_end.data(), Aend.data(), P_signal_W.data(), extra_loss.data(),
+                        bands.data(), static_cast<int>(bands.size()), NF_dB.data(), nu.data(), B.data(), h,
+                        Pamp.data(), PR.data());
+  }
+};
+
+TEST(AmplifierStep, BandGainsRatiosAndNoise) {
+  // By hand.  In a band the largest needed gain (at least 1) is the band gain
+  // and its channel gets ratio 1; a band that needs no gain runs at 1 and adds
+  // no ASE.  The Raman ASE leaves at Aend * P_signal_W(s+1) / Psig_end inside
+  // a band and is 0 outside every band.
+  const std::vector<double> raman_in_band{2e-6, 8e-6, 1.5e-6, 4e-6, 5e-6};
+  struct Case {
+    const char* what;
+    std::vector<double> bands;
+    std::vector<double> Pamp, PR;
+  };
+  const std::vector<Case> cases = {
+      // Band 0: gain 4, ratios (0.5, 1, 0.125); band 1: gain 1, ratios (0.75, 0.5).
+      {"two bands", {3, 2}, {30, kSixTimesNF3dB, 0.75, 0, 0}, raman_in_band},
+      // Counts are truncated toward zero.
+      {"fractional counts", {3.9, 2.5}, {30, kSixTimesNF3dB, 0.75, 0, 0}, raman_in_band},
+      {"channels above the last band", {2}, {30, kSixTimesNF3dB, 0, 0, 0}, {2e-6, 8e-6, 0, 0, 0}},
+      {"no band", {}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+      // One band of gain 4 over every signal, ratios (0.5, 1, 0.125, 0.1875, 0.125).
+      {"one band", {5}, {30, kSixTimesNF3dB, 0.75, 1.125, 0.75}, raman_in_band},
+      {"band past the signals is clipped", {7}, {30, kSixTimesNF3dB, 0.75, 1.125, 0.75}, raman_in_band},
+      {"empty band first", {0, 5}, {30, kSixTimesNF3dB, 0.75, 1.125, 0.75}, raman_in_band},
+  };
+  const FiveSignals link;
+  for (const Case& c : cases) {
+    std::vector<double> Pamp, PR;
+    link.run(c.bands, Pamp, PR);
+    for (std::size_t j = 0; j < 5; ++j) {
+      EXPECT_NEAR(Pamp[j], c.Pamp[j], 1e-14 * std::fabs(c.Pamp[j]) + 1e-300) << c.what << ", channel " << j;
+      EXPECT_NEAR(PR[j], c.PR[j], 1e-15 * std::fabs(c.PR[j]) + 1e-300) << c.what << ", channel " << j;
+    }
+  }
+}
+
+TEST(AmplifierStep, NaNGainNeverSetsTheBandGain) {
+  // Channel 0 has no power at the end and needs 0/0; channel 1 needs 2.
+  const double P_signal_W[] = {1, 0, 1, 1};  // 2 x 2
+  const double extra_loss[] = {1, 1}, NF_dB[] = {0, 0}, Psig_end[] = {0, 0.5}, Aend[] = {1, 1};
+  const double nu[] = {1, 1}, B[] = {1, 1}, bands[] = {2};
+  double Pamp[2], PR[2];
+  ase::amplifier_step(0, 2, 1, Psig_end, Aend, P_signal_W, extra_loss, bands, 1, NF_dB, nu, B, 1.0, Pamp, PR);
+  EXPECT_TRUE(std::isnan(Pamp[0]));
+  EXPECT_TRUE(std::isnan(PR[0]));
+  EXPECT_DOUBLE_EQ(Pamp[1], 1.0);  // (2 - 1) * 1 * 1 * 1 * ratio 1
+  EXPECT_DOUBLE_EQ(PR[1], 2.0);
+}
+
+TEST(AccumulateSpan, CarriesWithTheLastTwoRowsOfTheTargetPowers) {
+  // Channel 0: P_signal_W rows (1, 5, 2, 1), carry 2/1 for every span (not
+  // the ratio of rows s+1 and s).  Channel 1: equal last rows, carry 1, so
+  // the outputs are running sums.  Span s adds 10^s (Raman) and 2*10^s.
+  const std::size_t Nspan = 3, Ns = 2;
+  const double P_signal_W[] = {1, 5, 2, 1, 3, 4, 7, 7};
+  std::vector<double> raman(Nspan * Ns, -1.0), amp(Nspan * Ns, -1.0);
+  for (std::size_t s = 0; s < Nspan; ++s) {
+    const double add = std::pow(10.0, static_cast<double>(s));
+    const double PR[] = {add, add}, Pamp[] = {2 * add, 2 * add};
+    ase::accumulate_span(s, Ns, Nspan, P_signal_W, PR, Pamp, raman.data(), amp.data());
+  }
+  const std::vector<double> raman_expected{1, 12, 124, 1, 11, 111};
+  const std::vector<double> amp_expected{2, 24, 248, 2, 22, 222};
+  EXPECT_EQ(raman, raman_expected);
+  EXPECT_EQ(amp, amp_expected);
+
+  // A single span never uses the carry, even when it would be infinite.
+  const double one_span[] = {1, 0};
+  const double PR[] = {3}, Pamp[] = {4};
+  double r = -1, a = -1;
+  ase::accumulate_span(0, 1, 1, one_span, PR, Pamp, &r, &a);
+  EXPECT_EQ(r, 3.0);
+  EXPECT_EQ(a, 4.0);
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// Brenvik through its entry point, with parameter structs built in C++.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "own_host.h"
+#include "tests/support/link_fixture.h"
+
+namespace {
+
+using own_host::Array;
+using own_host::HostError;
+
+const char* const kId = "Brenvik:invalidInput";
+
+HostError call_error(int nlhs, const std::vector<const mxArray*>& in) {
+  try {
+    own_host::call(nlhs, in);
+  } catch (const HostError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "the call did not raise an error";
+  return HostError("", "");
+}
+
+// Hand-made span profile in the SPPs_z layout (rows x (N+1), z last): the
+// signals launched with signal_W decay at the fixture's 0.2 dB/km, the
+// counter-propagating pumps reach pump_W at the span end and decay towards
+// z = 0 at 0.25 dB/km.
+mxArray* span_profile(const fixture::LinkShape& k) {
+  const std::size_t R = static_cast<std::size_t>(k.span_km * 1000.0 / k.deltaz) + 1;
+  const std::size_t N = k.signals + k.pumps;
+  const double per_km = 1.0 / (10.0 * std::log10(std::exp(1.0))) / 1000.0;
+  const double L = static_cast<double>(R - 1) * k.deltaz;
+  std::vector<double> P(R * (N + 1));
+  for (std::size_t j = 0; j < R; ++j) {
+    const double z = static_cast<double>(j) * k.deltaz;
+    for (std::size_t c = 0; c < k.signals; ++c) P[j + c * R] = k.signal_W * std::exp(-0.2 * per_km * z);
+    for (std::size_t c = k.signals; c < N; ++c) P[j + c * R] = k.pump_W * std::exp(-0.25 * per_km * (L - z));
+    P[j + N * R] = z;
+  }
+  return own_host::matrix(R, N + 1, P);
+}
+
+// The fixture link with a profile per span in SPPs_z.
+Array link_with_profiles(const fixture::LinkShape& shape = fixture::LinkShape{}) {
+  Array link = fixture::small_link(shape);
+  std::vector<mxArray*> cells;
+  for (std::size_t s = 0; s < shape.spans; ++s) cells.push_back(span_profile(shape));
+  own_host::set_field(link.get(), "SPPs_z", own_host::cell_row(cells));
+  return link;
+}
+
+TEST(BrenvikEntry, NeedsExactlyOneArgument) {
+  Array link = link_with_profiles();
+  const std::vector<std::vector<const mxArray*>> cases = {{}, {link.get(), link.get()}};
+  for (const auto& in : cases) {
+    HostError e = call_error(2, in);
+    EXPECT_EQ(e.id, "Brenvik:nrhs");
+    EXPECT_EQ(e.message, "need a structure");
+  }
+}
+
+TEST(BrenvikEntry, ProfilesThatAreNoCellGiveTheCellMessage) {
+  // Raised before the rest of the struct is read: the broken NF_dB and Nspan
+  // of the second case are never looked at.
+  const std::vector<std::function<void(mxArray*)>> others = {
+      [](mxArray*) {},
+      [](mxArray* s) {
+        own_host::remove_field(s, "NF_dB");
+        own_host::set_field(s, "Nspan", own_host::scalar(-1));
+      },
+  };
+  for (const auto& spoil : others) {
+    Array link = link_with_profiles();
+    own_host::set_field(link.get(), "SPPs_z", own_host::matrix(21, 6));
+    spoil(link.get());
+    const long before = own_host::live_arrays();
+    HostError e = call_error(2, {link.get()});
+    EXPECT_EQ(e.id, "");
+    EXPECT_EQ(e.message, " 'myCellField' is not cell\xEF\xBC\x81");
+    EXPECT_EQ(own_host::live_arrays(), before);
+  }
+}
+
+struct BadField {
+  const char* what;
+  std::function<void(mxArray*)> spoil;
+  const char* message_part;
+};
+
+TEST(BrenvikEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
+  using own_host::matrix;
+  using own_host::row;
+  using own_host::scalar;
+  using own_host::set_field;
+  const double nan = std::nan("");
+  const fixture::LinkShape shape;
+  auto cells = [](std::vector<mxArray*> items) { return own_host::cell_row(items); };
+  const std::vector<BadField> cases = {
+      {"missing constant", [](mxArray* s) { own_host::remove_field(s, "k_Boltz"); }, "'k_Boltz' is missing"},
+      {"missing profiles", [](mxArray* s) { own_host::remove_field(s, "SPPs_z"); }, "'SPPs_z' is missing"},
+      {"char temperature", [](mxArray* s) { set_field(s, "T_room", own_host::text("298")); },
+       "'T_room' must be a real double"},
+      {"empty constant", [](mxArray* s) { set_field(s, "h_Planck", matrix(0, 0)); }, "'h_Planck' must have at least 1"},
+      {"zero step", [](mxArray* s) { set_field(s, "deltaz", scalar(0)); }, "'deltaz' must be a positive"},
+      {"NaN step", [nan](mxArray* s) { set_field(s, "deltaz", scalar(nan)); }, "'deltaz' must be a positive"},
+      {"negative span count", [](mxArray* s) { set_field(s, "Nspan", scalar(-1)); }, "'Nspan' must be a count"},
+      {"NaN signal count", [nan](mxArray* s) { set_field(s, "Nch_signal", scalar(nan)); },
+       "'Nch_signal' must be a count"},
+      {"infinite pump count", [](mxArray* s) { set_field(s, "Nch_pump", scalar(INFINITY)); },
+       "'Nch_pump' must be a count"},
+      {"huge signal count", [](mxArray* s) { set_field(s, "Nch_signal", scalar(1e12)); },
+       "'Nch_signal' must be a count"},
+      {"short core radii", [](mxArray* s) { set_field(s, "a_fiber", row({4.1e-6})); }, "'a_fiber' must have at least 2"},
+      {"short reference frequencies", [](mxArray* s) { set_field(s, "freq_Raman", row({206e12})); },
+       "'freq_Raman' must have at least 2"},
+      {"complex signal loss", [](mxArray* s) { set_field(s, "alpha_signal", own_host::complex_matrix(2, 3)); },
+       "'alpha_signal' must be a real double"},
+      {"short pump loss", [](mxArray* s) { set_field(s, "alpha_pump", matrix(1, 2)); },
+       "'alpha_pump' must have at least 4"},
+      {"short bandwidths", [](mxArray* s) { set_field(s, "CH_BR", row({64e9, 64e9})); }, "'CH_BR' must have at least 3"},
+      {"short pump frequencies", [](mxArray* s) { set_field(s, "freq_pump_Hz", row({205e12})); },
+       "'freq_pump_Hz' must have at least 2"},
+      {"short target powers", [](mxArray* s) { set_field(s, "P_signal_W", matrix(2, 3)); },
+       "'P_signal_W' must have at least 9"},
+      {"target powers as a column", [](mxArray* s) { set_field(s, "P_signal_W", matrix(9, 1)); },
+       "'P_signal_W' must have one column per channel"},
+      {"short extra loss", [](mxArray* s) { set_field(s, "extra_loss", matrix(2, 2)); },
+       "'extra_loss' must have at least 6"},
+      {"short noise figures", [](mxArray* s) { set_field(s, "NF_dB", matrix(1, 3)); }, "'NF_dB' must have at least 6"},
+      {"gain curve shapes differ", [](mxArray* s) { set_field(s, "C_R", matrix(2, 13)); },
+       "'C_R' and 'freq_C_R' must have the same"},
+      {"too few gain rows",
+       [](mxArray* s) {
+         set_field(s, "C_R", matrix(1, 14));
+         set_field(s, "freq_C_R", matrix(1, 14));
+       },
+       "at least Nspan = 2 rows"},
+      {"empty gain curve",
+       [](mxArray* s) {
+         set_field(s, "C_R", matrix(2, 0));
+         set_field(s, "freq_C_R", matrix(2, 0));
+       },
+       "at least one gain-curve sample"},
+      {"negative band count", [](mxArray* s) { set_field(s, "Nband", scalar(-1)); }, "'Nband' must be a count"},
+      {"fewer bands than Nband", [](mxArray* s) { set_field(s, "Nband", scalar(2)); },
+       "'Nch_per_band' must have at least 2"},
+      {"negative channels in a band",
+       [](mxArray* s) {
+         set_field(s, "Nband", scalar(2));
+         set_field(s, "Nch_per_band", row({-1, 3}));
+       },
+       "'Nch_per_band' must hold non-negative, finite channel counts; element 0 is -1"},
+      {"NaN channels in a band", [nan](mxArray* s) { set_field(s, "Nch_per_band", row({nan})); },
+       "'Nch_per_band' must hold non-negative"},
+      {"bands beyond the signals",
+       [](mxArray* s) {
+         set_field(s, "Nband", scalar(2));
+         set_field(s, "Nch_per_band", row({2, 2.5}));
+       },
+       "'Nch_per_band' puts 4 channels into bands; there are only Nch_signal = 3"},
+      {"too few profiles", [=](mxArray* s) { set_field(s, "SPPs_z", cells({span_profile(shape)})); },
+       "at least Nspan = 2 cells; it has 1"},
+      {"char profile", [=](mxArray* s) { set_field(s, "SPPs_z", cells({span_profile(shape), own_host::text("x")})); },
+       "span 1 (SPPs_z{2}) is a char array"},
+      {"complex profile",
+       [=](mxArray* s) { set_field(s, "SPPs_z", cells({own_host::complex_matrix(21, 6), span_profile(shape)})); },
+       "span 0 (SPPs_z{1}) is complex"},
+      {"profile without z column",
+       [=](mxArray* s) { set_field(s, "SPPs_z", cells({span_profile(shape), matrix(21, 5)})); },
+       "must have Nch_signal + Nch_pump + 1 = 6 columns (channel powers, then z); it has 5"},
+      {"profile without rows", [=](mxArray* s) { set_field(s, "SPPs_z", cells({matrix(0, 6), span_profile(shape)})); },
+       "span 0 (SPPs_z{1}) must have at least one row"},
+  };
+  for (const BadField& c : cases) {
+    Array link = link_with_profiles();
+    c.spoil(link.get());
+    const long before = own_host::live_arrays();
+    HostError e = call_error(2, {link.get()});
+    EXPECT_EQ(e.id, kId) << c.what;
+    EXPECT_NE(e.message.find(c.message_part), std::string::npos) << c.what << ": " << e.message;
+    EXPECT_EQ(own_host::live_arrays(), before) << c.what;
+    EXPECT_EQ(own_host::live_blocks(), 0) << c.what;
+  }
+}
+
+TEST(BrenvikEntry, RefusesAnArgumentThatIsNoStructAndLinksBeyondMemory) {
+  Array number(own_host::scalar(1.0));
+  HostError e = call_error(2, {number.get()});
+  EXPECT_EQ(e.id, kId);
+  EXPECT_NE(e.message.find("must be the parameter struct"), std::string::npos) << e.message;
+
+  // 300000 pumps: the N x N matrices alone would need terabytes.
+  fixture::LinkShape huge;
+  huge.spans = 1;
+  huge.pumps = 300000;
+  huge.span_km = 0.0;  // a single-row profile per span
+  Array link = link_with_profiles(huge);
+  const long before = own_host::live_arrays();
+  e = call_error(2, {link.get()});
+  EXPECT_EQ(e.id, kId);
+  EXPECT_NE(e.message.find("GB of memory"), std::string::npos) << e.message;
+  EXPECT_EQ(own_host::live_arrays(), before);
+}
+
+TEST(Brenvik, AmplifierRestoresTheLaunchPowerAndNoiseAccumulates) {
+  // The fixture's signals lose 2 dB over 10 km (the profiles above) and all
+  // need the gain G = 10^0.2 back to 1 mW; one band, NF 5 dB, B = 64 GHz.
+  // Amplifier ASE of span 0: 10^0.5 * h*nu * (10^0.2 - 1) * 64e9, mpmath at
+  // 40 digits for nu = 193, 193.1, 193.2 THz.
+  const double amp_span0[] = {1.513804803888796423631799954198270325985e-8,
+                              1.514589158709464193799484824640860103356e-8,
+                              1.515373513530131963967169695083449880727e-8};
+  Array link = link_with_profiles();
+  const long before = own_host::live_arrays();
+  {
+    own_host::Outputs out = own_host::call(2, {link.get()});
+    ASSERT_EQ(out.slots.size(), 2u);
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+      ASSERT_NE(out[slot], nullptr);
+      EXPECT_EQ(mxGetM(out[slot]), 2u);
+      EXPECT_EQ(mxGetN(out[slot]), 3u);
+    }
+    const std::vector<double> raman = own_host::values(out[0]), amp = own_host::values(out[1]);
+    for (std::size_t j = 0; j < 3; ++j) {
+      EXPECT_NEAR(amp[0 + 2 * j], amp_span0[j], 1e-12 * amp_span0[j]) << j;
+      // Equal spans and equal last rows of P_signal_W: span 1 adds the same again.
+      EXPECT_NEAR(amp[1 + 2 * j], 2.0 * amp[0 + 2 * j], 1e-15 * amp[0 + 2 * j]) << j;
+      EXPECT_GT(raman[0 + 2 * j], 0.0) << j;  // the pumps feed spontaneous Raman noise
+      EXPECT_NEAR(raman[1 + 2 * j], 2.0 * raman[0 + 2 * j], 1e-15 * raman[0 + 2 * j]) << j;
+    }
+  }
+  EXPECT_EQ(own_host::live_arrays(), before);
+}
+
+TEST(Brenvik, FewerOutputsFillOnlyTheFirstSlot) {
+  Array link = link_with_profiles();
+  std::vector<double> both;
+  {
+    own_host::Outputs out = own_host::call(2, {link.get()});
+    both = own_host::values(out[0]);
+  }
+  const long before = own_host::live_arrays();
+  for (int nlhs : {0, 1}) {
+    {
+      own_host::Outputs out = own_host::call(nlhs, {link.get()});
+      ASSERT_EQ(out.slots.size(), 1u);
+      ASSERT_NE(out[0], nullptr);
+      EXPECT_EQ(own_host::values(out[0]), both) << nlhs;
+    }
+    EXPECT_EQ(own_host::live_arrays(), before) << nlhs;  // the second result was released
+  }
+}
+
+TEST(Brenvik, NoSpansOrNoSignalsGiveEmptyOutputsOfTheRightShape) {
+  struct Case {
+    std::size_t spans, signals, rows, cols;
+  };
+  for (const Case c : {Case{0, 3, 0, 3}, Case{2, 0, 2, 0}}) {
+    fixture::LinkShape shape;
+    shape.spans = c.spans;
+    shape.signals = c.signals;
+    Array link = link_with_profiles(shape);
+    own_host::Outputs out = own_host::call(2, {link.get()});
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+      ASSERT_NE(out[slot], nullptr);
+      EXPECT_EQ(mxGetM(out[slot]), c.rows) << c.spans << " spans, " << c.signals << " signals";
+      EXPECT_EQ(mxGetN(out[slot]), c.cols) << c.spans << " spans, " << c.signals << " signals";
+    }
+  }
+}
+
+}  // namespace
