@@ -1,0 +1,110 @@
+#include "nli/sci_power.h"
+
+#include <cmath>
+#include <vector>
+
+#include "nli/interference_kernel.h"
+#include "nli/special_functions.h"
+
+namespace nli {
+
+namespace {
+
+const double kTwoPi = 6.283185307179586;
+const double kTwoPiSquared = 19.739208802178716;
+const double kPi = 3.141592653589793;
+const double kPiSquared = 9.869604401089358;
+const double kSixteen27ths = 0.5925925925925926;
+const double kInvTwoPiSquared = 0.05066059182116889;
+const std::size_t kPlanes = 10;  // the kernel reads the coefficients of z^0 .. z^9
+
+// Fitted correction factor of one span and channel.
+double correction_factor(const double* ML, double roll_off, double phi, double rate, double disp_before) {
+  const double r = std::pow(roll_off, ML[23]);
+  const double p1 = std::pow(phi, ML[10]);
+  const double p2 = std::pow(phi, ML[12]);
+  const double q = std::pow(1e-12 * rate, ML[14]);
+  const double d = std::pow(disp_before + ML[16], ML[17]);
+  return (ML[22] * r + 1.0) * ((ML[8] + ML[9] * p1) + ((ML[13] * q + 1.0) + ML[15] * d) * (ML[11] * p2));
+}
+
+}  // namespace
+
+void compute_sci(const SciFields& in, double* sci) {
+  const std::size_t S = in.Nspan, C = in.Nch, n = S * C, rows = S + 1;
+  auto at = [S](std::size_t s, std::size_t ch) { return s + ch * S; };
+
+  // Kernel inputs and the dispersion of every span and channel.
+  std::vector<double> span_km(n), span_m(S), beta2_eff(n), beta_abs(n), rate_thz(n), coeff_km(n * kPlanes);
+  for (std::size_t s = 0; s < S; ++s) span_m[s] = 1000.0 * in.Ls_km[s];
+  for (std::size_t ch = 0; ch < C; ++ch) {
+    const double delta_f = in.center_signal[ch] - in.freq_beta;
+    for (std::size_t s = 0; s < S; ++s) {
+      const double b2 = in.beta2_ps_2_per_km[s] * 1e-27;
+      const double b3 = in.beta3_ps_3_per_km[s] * 1e-39;
+      const double b4 = in.beta4_ps_4_per_km[s] * 1e-51;
+      const std::size_t k = at(s, ch);
+      span_km[k] = in.Ls_km[s];
+      beta2_eff[k] = ((b3 * kTwoPi) * delta_f + b2) + (delta_f * delta_f) * (b4 * kTwoPiSquared);
+      beta_abs[k] = std::fabs(beta2_eff[k]) * 1e27;
+      rate_thz[k] = in.CH_BR[ch] * 1e-12;
+    }
+  }
+  for (std::size_t m = 0; m < kPlanes; ++m) {
+    const double scale = std::pow(1000.0, static_cast<double>(m));
+    for (std::size_t k = 0; k < n; ++k) coeff_km[k + m * n] = scale * in.fitting_coeffi[k + m * n];
+  }
+  std::vector<double> K(n);
+  profile_interference_integral(S, C, rate_thz.data(), beta_abs.data(), span_km.data(), coeff_km.data(), K.data());
+
+  // Magnitude of the dispersion each channel has collected before span s.
+  std::vector<double> disp_before(n);
+  for (std::size_t ch = 0; ch < C; ++ch) {
+    double cumulative = 0.0;
+    for (std::size_t s = 0; s < S; ++s) {
+      disp_before[at(s, ch)] = s == 0 ? 0.0 : std::fabs(cumulative);
+      cumulative = cumulative + beta2_eff[at(s, ch)] * 1e24 * span_m[s];
+    }
+  }
+
+  std::vector<double> si_term(n), aeff(C);
+  for (std::size_t s = 0; s < S; ++s) {
+    const double a = in.a_fiber[s];
+    const double inv_v_scale = in.c / ((kTwoPi * a) * in.NA[s]);
+    for (std::size_t ch = 0; ch < C; ++ch) {
+      const double g = inv_v_scale / in.center_signal[ch];
+      const double W = 2.879 * std::pow(g, 6.0) + (0.65 + 1.619 * std::pow(g, 1.5));
+      aeff[ch] = W * ((kPi * a * a) * W);
+    }
+    for (std::size_t ch = 0; ch < C; ++ch) {
+      const std::size_t k = at(s, ch);
+      const double rate = in.CH_BR[ch];
+      const double gamma = (((kTwoPi / in.c) * in.n2[s]) * in.center_signal[ch]) / aeff[ch];
+      const double J = correction_factor(in.ML_factor, in.roll_off[ch], in.PHI[ch], rate, disp_before[k]);
+      const double G = in.P_signal_W[s + ch * rows] / rate;
+      const double sci_span = G * G * (kSixteen27ths * G) * gamma * gamma * K[k] * J * rate;
+      sci[k] = s == 0 ? sci_span
+                      : sci_span + (sci[at(s - 1, ch)] * in.P_signal_W[s + 1 + ch * rows]) / in.P_signal_W[s + ch * rows];
+
+      const double x = kPiSquared * beta2_eff[k] * span_m[s] * rate * rate;
+      const double si = sine_integral(x);
+      const double alpha = in.alpha_signal[k];
+      si_term[k] = ((kInvTwoPiSquared / beta2_eff[k]) / span_m[s] / (alpha * alpha)) * si * gamma * gamma * J * G * G *
+                   (kSixteen27ths * G) * rate;
+    }
+  }
+
+  // Final correction: the same addition for every span of a channel.
+  if (S == 0) return;
+  double harmonic = 0.0;
+  for (std::size_t m = 1; m < S; ++m) harmonic += 1.0 / static_cast<double>(m);
+  const double factor = harmonic + (1.0 / static_cast<double>(S) - 1.0);
+  for (std::size_t ch = 0; ch < C; ++ch) {
+    const double ratio = in.P_signal_W[S - 1 + ch * rows] / in.P_signal_W[S + ch * rows];
+    double sum = 0.0;
+    for (std::size_t k = 0; k < S; ++k) sum += si_term[at(k, ch)] * ratio;
+    for (std::size_t s = 0; s < S; ++s) sci[at(s, ch)] = factor * sum + sci[at(s, ch)];
+  }
+}
+
+}  // namespace nli

@@ -1,0 +1,144 @@
+// Varnoth through its entry point, with parameter structs built in C++.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "own_host.h"
+#include "tests/support/link_fixture.h"
+
+namespace {
+
+using own_host::Array;
+using own_host::HostError;
+
+const char* const kId = "Varnoth_mex:invalidInput";
+
+Array link_with_fits(fixture::LinkShape shape = fixture::LinkShape{}) {
+  Array link = fixture::small_link(shape);
+  fixture::add_exponential_fits(link.get(), shape.spans, shape.signals);
+  return link;
+}
+
+std::vector<double> sci_of(const mxArray* link) {
+  own_host::Outputs out = own_host::call(1, {link});
+  return own_host::values(out[0]);
+}
+
+HostError call_error(const std::vector<const mxArray*>& in) {
+  try {
+    own_host::call(1, in);
+  } catch (const HostError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "the call did not raise an error";
+  return HostError("", "");
+}
+
+TEST(VarnothEntry, RefusesAnythingButOneStruct) {
+  Array link = link_with_fits();
+  Array number(own_host::scalar(3));
+  for (const auto& in : std::vector<std::vector<const mxArray*>>{{}, {link.get(), link.get()}, {number.get()}}) {
+    HostError e = call_error(in);
+    EXPECT_EQ(e.id, kId);
+    EXPECT_EQ(e.message, "Input must be a struct with fields.");
+  }
+}
+
+TEST(VarnothEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
+  using own_host::matrix;
+  using own_host::row;
+  using own_host::scalar;
+  using own_host::set_field;
+  struct Case {
+    std::function<void(mxArray*)> spoil;
+    const char* message_part;
+  };
+  const std::vector<Case> cases = {
+      {[](mxArray* s) { own_host::remove_field(s, "n2"); }, "'n2' is missing"},
+      {[](mxArray* s) { set_field(s, "ML_factor", row(std::vector<double>(23, 0.0))); }, "'ML_factor' must have at least 24"},
+      {[](mxArray* s) { set_field(s, "fitting_degree", scalar(3)); }, "'fitting_degree' must be 9"},
+      {[](mxArray* s) { set_field(s, "fitting_coeffi", matrix(2, 3)); }, "'fitting_coeffi' must have at least 60"},
+      {[](mxArray* s) { set_field(s, "fitting_coeffi", own_host::cell_row({})); }, "'fitting_coeffi' must be a real"},
+      {[](mxArray* s) { set_field(s, "P_signal_W", matrix(2, 3)); }, "'P_signal_W' must have at least 9"},
+      {[](mxArray* s) { set_field(s, "alpha_signal", row({1, 2})); }, "'alpha_signal' must have at least 6"},
+      {[](mxArray* s) { set_field(s, "beta3_ps_3_per_km", own_host::text("x")); }, "'beta3_ps_3_per_km' must be a real"},
+      {[](mxArray* s) { set_field(s, "Nspan", scalar(-2)); }, "'Nspan' must be a count"},
+      {[](mxArray* s) { set_field(s, "Nch_signal", scalar(NAN)); }, "'Nch_signal' must be a count"},
+      {[](mxArray* s) { set_field(s, "freq_beta", matrix(0, 1)); }, "'freq_beta' must have at least 1"},
+  };
+  for (const Case& c : cases) {
+    Array link = link_with_fits();
+    c.spoil(link.get());
+    const long before = own_host::live_arrays();
+    HostError e = call_error({link.get()});
+    EXPECT_EQ(e.id, kId);
+    EXPECT_NE(e.message.find(c.message_part), std::string::npos) << e.message;
+    EXPECT_EQ(own_host::live_arrays(), before) << c.message_part;
+  }
+}
+
+TEST(Varnoth, ShapesFollowTheCounts) {
+  struct Case {
+    std::size_t spans, signals;
+  };
+  for (Case c : {Case{0, 3}, Case{2, 0}, Case{3, 4}}) {
+    fixture::LinkShape shape;
+    shape.spans = c.spans;
+    shape.signals = c.signals;
+    Array link = link_with_fits(shape);
+    own_host::Outputs out = own_host::call(1, {link.get()});
+    EXPECT_EQ(mxGetM(out[0]), c.spans);
+    EXPECT_EQ(mxGetN(out[0]), c.signals);
+    for (double v : own_host::values(out[0])) EXPECT_TRUE(std::isfinite(v) && v > 0.0);
+  }
+}
+
+// Identical spans launched at equal powers: every span adds the same power x,
+// and the final correction adds the same amount to every span of a channel:
+// (H(n-1) + 1/n - 1) times the n equal si-terms t, i.e. 0 for one span,
+// 0.5 * 2t = t for two and (1.5 + 1/3 - 1) * 3t = 2.5t for three.
+TEST(Varnoth, AccumulatesEqualSpansAndAddsTheCorrectionToEveryRow) {
+  auto run = [](std::size_t spans) {
+    fixture::LinkShape shape;
+    shape.spans = spans;
+    Array link = link_with_fits(shape);
+    return sci_of(link.get());
+  };
+  const std::vector<double> one = run(1), two = run(2), three = run(3);
+  for (std::size_t ch = 0; ch < 3; ++ch) {
+    const double x = one[ch];  // no correction with a single span
+    const double t = two[0 + 2 * ch] - x;
+    EXPECT_NEAR(two[1 + 2 * ch], 2 * x + t, 1e-12 * x);
+    for (std::size_t s = 0; s < 3; ++s)
+      EXPECT_NEAR(three[s + 3 * ch], static_cast<double>(s + 1) * x + 2.5 * t, 1e-12 * x) << s;
+    EXPECT_NE(t, 0.0);
+  }
+}
+
+TEST(Varnoth, DependsOnTheDispersionOnlyThroughItsMagnitude) {
+  Array link = link_with_fits();
+  const std::vector<double> base = sci_of(link.get());
+  for (const char* name : {"beta2_ps_2_per_km", "beta3_ps_3_per_km", "beta4_ps_4_per_km"}) {
+    std::vector<double> v = own_host::values(mxGetField(link.get(), 0, name));
+    for (double& x : v) x = -x;
+    own_host::set_field(link.get(), name, own_host::row(v));
+  }
+  const std::vector<double> flipped = sci_of(link.get());
+  ASSERT_EQ(flipped.size(), base.size());
+  for (std::size_t i = 0; i < base.size(); ++i) EXPECT_NEAR(flipped[i], base[i], 1e-13 * base[i]);
+}
+
+TEST(Varnoth, ExtraCoefficientPlanesAreIgnored) {
+  Array link = link_with_fits();
+  const std::vector<double> base = sci_of(link.get());
+  fixture::add_exponential_fits(link.get(), 2, 3, 13);
+  double* p = mxGetPr(mxGetField(link.get(), 0, "fitting_coeffi"));
+  for (std::size_t k = 60; k < 78; ++k) p[k] = 1e9;  // planes 10..12: garbage
+  own_host::set_field(link.get(), "fitting_degree", own_host::scalar(12));
+  EXPECT_EQ(sci_of(link.get()), base);
+}
+
+}  // namespace
