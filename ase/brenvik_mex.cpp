@@ -20,17 +20,6 @@ const std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
 // The last character is U+FF01 FULLWIDTH EXCLAMATION MARK.
 const char* const kNotCell = " 'myCellField' is not cell\xEF\xBC\x81";
 
-const char* kind_of(const mxArray* a) {
-  if (a == nullptr) return "empty";
-  if (mxIsCell(a)) return "a cell array";
-  if (mxIsStruct(a)) return "a struct";
-  if (mxIsChar(a)) return "a char array";
-  if (mxIsDouble(a) && mxIsComplex(a)) return "complex";
-  if (mxIsDouble(a) && mxIsSparse(a)) return "sparse";
-  if (mxIsDouble(a)) return "a real double array";
-  return "not a double array";
-}
-
 std::string span_cell(std::size_t s) {
   return "span " + std::to_string(s) + " (SPPs_z{" + std::to_string(s + 1) + "})";
 }
@@ -46,7 +35,7 @@ void read_profiles(const frame::StructView& v, const mxArray* cells, std::size_t
   for (std::size_t s = 0; s < S; ++s) {
     const mxArray* P = mxGetCell(cells, s);
     if (P == nullptr || !mxIsDouble(P) || mxIsComplex(P) || mxIsSparse(P))
-      frame::fail(v, "Field 'SPPs_z' must hold a real double matrix per span; " + span_cell(s) + " is " + kind_of(P) +
+      frame::fail(v, "Field 'SPPs_z' must hold a real double matrix per span; " + span_cell(s) + " is " + frame::kind_of(P) +
                          ".");
     const std::size_t rows = mxGetM(P), cols = mxGetN(P);
     if (cols != N + 1)
@@ -150,7 +139,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 1) throw frame::ModuleError{"Brenvik:nrhs", "need a structure"};
   const frame::StructView v{prhs[0], kInvalidInput};
   if (!mxIsStruct(prhs[0]))
-    frame::fail(v, std::string("The argument must be the parameter struct; it is ") + kind_of(prhs[0]) + ".");
+    frame::fail(v, std::string("The argument must be the parameter struct; it is ") + frame::kind_of(prhs[0]) + ".");
   const ase::LinkFields in = read_link(v);
   const ase::AseOutputs result = ase::compute_ase(in);
 

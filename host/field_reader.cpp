@@ -6,18 +6,16 @@
 
 namespace frame {
 
-namespace {
-
 const char* kind_of(const mxArray* a) {
+  if (a == nullptr) return "empty";
   if (mxIsCell(a)) return "a cell array";
   if (mxIsStruct(a)) return "a struct";
   if (mxIsChar(a)) return "a char array";
   if (mxIsDouble(a) && mxIsComplex(a)) return "complex";
   if (mxIsDouble(a) && mxIsSparse(a)) return "sparse";
+  if (mxIsDouble(a)) return "a real double array";
   return "not a double array";
 }
-
-}  // namespace
 
 std::string number_text(double x) {
   char buf[64];

@@ -57,6 +57,9 @@ struct GainCurveShape {
 };
 GainCurveShape read_gain_curve_shape(const StructView& v, std::size_t spans);
 
+// What kind of array `a` is, for messages ("a cell array", "complex", ...).
+const char* kind_of(const mxArray* a);
+
 // Shortest decimal text that reads back as x.
 std::string number_text(double x);
 
