@@ -1,0 +1,68 @@
+% EXAMPLE_LINK  The main job: a 10 x 80 km C+L link with counter-propagating
+% Raman pumps in every span, evaluated with Quellor, Brenvik and Varnoth.
+%
+% Run it from this folder with the modules on the path, in GNU Octave or MATLAB:
+%   addpath('../build/octave');  example_link
+% It prints every step with its run time, a table of the per-channel figures
+% at the link end and a summary, and writes three PNG figures into the
+% folder figures/ beside this script (set figure_dir beforehand to choose
+% another folder).  The link itself is defined in example_link_params.m and
+% the computation is in run_link.m.
+
+t_start = tic;
+p = example_link_params(10, 100);      % 10 spans, power profiles sampled every 100 m
+ns = p.Nch_signal;
+band_end = cumsum(p.Nch_per_band);
+
+fprintf('Example link: %d spans x %g km, %d channels at %g GBd in %d bands (%.1f-%.1f THz), %.1f dBm per channel\n', ...
+        p.Nspan, p.Ls_km(1), ns, p.CH_BR(1) / 1e9, p.Nband, min(p.center_signal) / 1e12, ...
+        max(p.center_signal) / 1e12, 10 * log10(p.P_signal_W(1, 1) / 1e-3));
+fprintf('Raman pumps (counter-propagating):');
+for k = 1:p.Nch_pump
+  fprintf('  %.0f nm %.0f mW', p.c / p.freq_pump_Hz(k) * 1e9, p.P_pump_W(1, k) * 1e3);
+end
+fprintf('\n\n');
+
+r = run_link(p, true);
+
+% ---- Per-channel table at the link end --------------------------------
+dBm = @(w) 10 * log10(w / 1e-3);
+fprintf('\nRaman on-off gain at the end of each span: %.1f to %.1f dB\n', ...
+        min(r.onoff_gain_dB(:)), max(r.onoff_gain_dB(:)));
+fprintf('\nAt the link end (every 4th channel and the band edges; ASE and SCI in the %g GHz channel bandwidth,\n', ...
+        p.CH_BR(1) / 1e9);
+fprintf('OSNR with the ASE in 12.5 GHz, GSNR = P / (ASE + SCI)):\n');
+fprintf('%4s %8s %8s %7s %9s %9s %9s %9s %7s %8s %7s\n', 'ch', 'f/THz', 'lam/nm', 'P/dBm', ...
+        'ASE_R/dBm', 'ASE_A/dBm', 'ASE/dBm', 'SCI/dBm', 'OSNR/dB', 'SNRsci/dB', 'GSNR/dB');
+rows = unique([1:4:ns, band_end, band_end(1:end-1) + 1]);
+for k = rows
+  fprintf('%4d %8.2f %8.2f %7.2f %9.2f %9.2f %9.2f %9.2f %7.2f %8.2f %7.2f\n', k, r.freq_Hz(k) / 1e12, ...
+          r.wavelength_nm(k), dBm(r.P_W(k)), dBm(r.ase_raman_W(k)), dBm(r.ase_amp_W(k)), dBm(r.ase_W(k)), ...
+          dBm(r.sci_end_W(k)), r.osnr_dB(k), r.snr_sci_dB(k), r.gsnr_dB(k));
+end
+
+% ---- Figures ------------------------------------------------------------
+if ~exist('figure_dir', 'var') || isempty(figure_dir)
+  figure_dir = fullfile(fileparts(mfilename('fullpath')), 'figures');
+end
+if ~exist(figure_dir, 'dir')
+  mkdir(figure_dir);
+end
+if exist('OCTAVE_VERSION', 'builtin')
+  warning('off', 'Octave:gnuplot-graphics');   % octave-cli draws through gnuplot
+end
+files = {fullfile(figure_dir, 'power_profiles_span1.png'), fullfile(figure_dir, 'snr_vs_wavelength.png'), ...
+         fullfile(figure_dir, 'noise_vs_span.png')};
+link_figures(p, r, files);
+
+% ---- Summary ------------------------------------------------------------
+[worst, k_worst] = min(r.gsnr_dB);
+[best, k_best] = max(r.gsnr_dB);
+fprintf('\nGSNR at the link end: worst %.2f dB (channel %d, %.2f nm), mean %.2f dB, best %.2f dB (channel %d, %.2f nm)\n', ...
+        worst, k_worst, r.wavelength_nm(k_worst), mean(r.gsnr_dB), best, k_best, r.wavelength_nm(k_best));
+fprintf('Modules: Quellor %.3f s, Brenvik %.3f s, Varnoth %.3f s; total run time %.1f s\n', ...
+        r.time_s.quellor, r.time_s.brenvik, r.time_s.varnoth, toc(t_start));
+fprintf('Figures written to %s:\n', figure_dir);
+for k = 1:numel(files)
+  fprintf('  %s\n', files{k});
+end

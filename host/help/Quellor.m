@@ -1,0 +1,33 @@
+function varargout = Quellor(varargin)
+%QUELLOR  Power profiles of every signal and pump along every span of a Raman-amplified link.
+%   q = Quellor(p)
+%
+%   p is the link's parameter struct (see README.md for every field).
+%   Quellor reads Nch_signal, Nch_pump, Nspan, c, deltaz, a_fiber, NA, Ls_km,
+%   fitting_degree, center_signal, freq_pump_Hz, P_signal_W, P_pump_W,
+%   alpha_signal, alpha_pump, direction_signal, direction_pump, freq_Raman,
+%   C_R and freq_C_R.
+%
+%   q is a copy of p with two fields set:
+%     q.SPPs_z          1 x Nspan cell; cell s is an nz x (N+1) matrix: the
+%                       power (W) of each channel (signals, then pumps) at
+%                       z = 0, deltaz, 2*deltaz, ..., and z (m) in the last
+%                       column.  nz = fix(Ls_km(s)*1000/deltaz) + 1.
+%     q.fitting_coeffi  Nspan x Nch_signal x (fitting_degree+1): polynomial
+%                       coefficients, ascending powers of z in metres, of
+%                       each signal's normalised profile P(z)/P(0).
+%   Signals are launched at z = 0 with row s of P_signal_W; pumps are pinned
+%   at the last sample (z = L) to row s of P_pump_W, whatever their
+%   direction.  Spans are solved independently.
+%
+%   Next: [raman_ase, amp_ase] = Brenvik(q);  sci = Varnoth(q);
+%
+%   See also BRENVIK, VARNOTH.
+
+% This file holds the help text only.  The compiled module Quellor.<mexext> in the
+% same folder takes precedence over it, so this body runs only when the
+% module is missing.
+  error('Quellor:notBuilt', ['The compiled module Quellor.%s is missing beside %s.m; ' ...
+         'build the toolkit and add its module folder to the path (see README.md).'], ...
+        mexext(), mfilename('fullpath'));
+end

@@ -1,0 +1,25 @@
+function varargout = Varnoth(varargin)
+%VARNOTH  Accumulated self-channel interference (SCI) of every signal channel.
+%   sci = Varnoth(q)
+%
+%   q is the parameter struct returned by Quellor (it needs q.fitting_coeffi,
+%   with fitting_degree = 9).  Varnoth also reads ML_factor, c, Nspan, Ls_km,
+%   Nch_signal, center_signal, freq_beta, roll_off, CH_BR, PHI, P_signal_W,
+%   beta2_ps_2_per_km, beta3_ps_3_per_km, beta4_ps_4_per_km, n2, NA,
+%   a_fiber and alpha_signal.
+%
+%   sci  Nspan x Nch_signal: SCI power (W) of each channel accumulated up to
+%        the end of each span; row Nspan is the SCI at the end of the link.
+%
+%   ML_factor holds the 24 coefficients of a fitted correction factor;
+%   zeros(1,24) with ML_factor(9) = 1 gives the neutral factor 1.
+%
+%   See also QUELLOR, BRENVIK.
+
+% This file holds the help text only.  The compiled module Varnoth.<mexext> in the
+% same folder takes precedence over it, so this body runs only when the
+% module is missing.
+  error('Varnoth:notBuilt', ['The compiled module Varnoth.%s is missing beside %s.m; ' ...
+         'build the toolkit and add its module folder to the path (see README.md).'], ...
+        mexext(), mfilename('fullpath'));
+end

@@ -1,0 +1,73 @@
+% The example link, shortened to 3 spans sampled every 400 m: what a user
+% checks of the figures the main job prints and draws.
+nspan = 3;
+p = example_link_params(nspan, 400);
+ns = p.Nch_signal;
+np = p.Nch_pump;
+r = run_link(p);
+
+% Noise matrices of every module: one row per span, one column per channel.
+assert(isequal(size(r.raman_ase_W), [nspan ns]) && isequal(size(r.amp_ase_W), [nspan ns]));
+assert(isequal(size(r.sci_W), [nspan ns]));
+
+% The link-end figures are those of a working link.
+assert(isequal(size(r.gsnr_dB), [1 ns]));
+assert(all(isfinite(r.gsnr_dB)), 'every GSNR is finite');
+assert(all(r.gsnr_dB > 5 & r.gsnr_dB < 40), 'GSNR between 5 and 40 dB, found %.2f to %.2f dB', ...
+       min(r.gsnr_dB), max(r.gsnr_dB));
+assert(all(r.ase_raman_W > 0 & r.ase_amp_W > 0 & r.sci_end_W > 0), 'both ASE sources and SCI are present');
+% ASE and SCI add as powers: 1/GSNR = 1/SNR_ASE + 1/SNR_SCI, where the OSNR
+% counts the ASE in 12.5 GHz and the SNR in the channel bandwidth.
+snr_ase = 10 .^ (r.osnr_dB / 10) * 12.5e9 ./ p.CH_BR;
+inv_sum = 1 ./ snr_ase + 10 .^ (-r.snr_sci_dB / 10);
+assert(max(abs(10 * log10(1 ./ inv_sum) - r.gsnr_dB)) < 1e-9, 'GSNR combines the OSNR and the SNR from SCI');
+
+% Noise accumulates: every channel's ASE and SCI grow from span to span.
+assert(all(all(diff(r.raman_ase_W + r.amp_ase_W, 1, 1) > 0)), 'accumulated ASE grows with the span index');
+assert(all(all(diff(r.sci_W, 1, 1) > 0)), 'accumulated SCI grows with the span index');
+
+% The pumps lift every signal at every span end above the same link without
+% pumps, and run_link reports that difference as the on-off gain.
+dark = p;
+dark.Nch_pump = 0;
+dark.freq_pump_Hz = [];
+dark.direction_pump = [];
+dark.P_pump_W = zeros(nspan + 1, 0);
+dark.alpha_pump = zeros(nspan, 0);
+qd = Quellor(dark);
+for s = 1:nspan
+  lit = r.q.SPPs_z{s}(end, 1:ns);
+  unlit = qd.SPPs_z{s}(end, 1:ns);
+  assert(isequal(size(r.q.SPPs_z{s}), [80e3 / 400 + 1, ns + np + 1]));
+  assert(all(lit > unlit), 'span %d: the pumps raise the end-of-span power', s);
+  assert(max(abs(10 * log10(lit ./ unlit) - r.onoff_gain_dB(s, :))) < 1e-9, 'span %d: on-off gain', s);
+end
+% The tuned pumps give a marked gain that is larger in the C band than in
+% the L band, which flattens the span-end tilt left by the signals' own
+% Raman scattering.
+c_band = p.center_signal > 191e12;
+assert(min(r.onoff_gain_dB(:)) > 5 && max(r.onoff_gain_dB(:)) < 15, 'on-off gain %.1f to %.1f dB', ...
+       min(r.onoff_gain_dB(:)), max(r.onoff_gain_dB(:)));
+assert(mean(r.onoff_gain_dB(1, c_band)) > mean(r.onoff_gain_dB(1, ~c_band)) + 1);
+tilt = @(P) abs(mean(10 * log10(P(c_band))) - mean(10 * log10(P(~c_band))));
+assert(tilt(r.q.SPPs_z{1}(end, 1:ns)) < tilt(qd.SPPs_z{1}(end, 1:ns)) / 2, 'the pumps flatten the C-L tilt');
+
+% The three figures are written without a display.
+figure_dir = tempname();
+mkdir(figure_dir);
+files = {fullfile(figure_dir, 'profiles.png'), fullfile(figure_dir, 'snr.png'), fullfile(figure_dir, 'noise.png')};
+if exist('OCTAVE_VERSION', 'builtin')
+  warning('off', 'Octave:gnuplot-graphics');
+end
+link_figures(p, r, files);
+for k = 1:numel(files)
+  info = dir(files{k});
+  assert(numel(info) == 1 && info.bytes > 1000, 'figure %s written', files{k});
+end
+if exist('OCTAVE_VERSION', 'builtin')
+  confirm_recursive_rmdir(false);
+end
+rmdir(figure_dir, 's');
+
+disp('example_link_test passed');
+clear mex
