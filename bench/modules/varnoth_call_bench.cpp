@@ -1,0 +1,21 @@
+// One Varnoth call for 10 spans x 96 channels (C+L grid, 64 GBd), struct
+// reading, kernel, span loop and final correction included.
+#include <benchmark/benchmark.h>
+
+#include "own_host.h"
+#include "tests/support/link_fixture.h"
+
+static void BM_VarnothCall(benchmark::State& state) {
+  fixture::LinkShape shape;
+  shape.spans = 10;
+  shape.signals = 96;
+  shape.span_km = 80.0;
+  own_host::Array link = fixture::small_link(shape);
+  fixture::add_exponential_fits(link.get(), shape.spans, shape.signals);
+  for (auto _ : state) {
+    own_host::Outputs out = own_host::call(1, {link.get()});
+    benchmark::DoNotOptimize(mxGetPr(out[0]));
+  }
+  state.counters["elements"] = static_cast<double>(shape.spans * shape.signals);
+}
+BENCHMARK(BM_VarnothCall)->Unit(benchmark::kMillisecond);
