@@ -35,8 +35,9 @@ void profile_interference_integral(std::size_t rows, std::size_t cols, const dou
 // exposed so that tests can check that they agree around the switch.
 // The switch was measured against high-precision references over a set of
 // fitted span profiles (tests/nli/measure_accuracy.py): the series stays
-// within 1e-13 of K up to x = 8 and degrades beyond (2e-12 at 12, 1e-9 at 20),
-// the closed form stays within 1e-13 from x = 3 and fails below (2e-9 at 2).
+// within 1.1e-13 of K up to x = 8 and degrades beyond (4e-13 at 10, 4e-12 at
+// 12, 4e-9 at 20); the closed form stays within 2e-13 from x = 3 on and
+// fails below (3e-9 at 2, 5e-4 at 1).
 inline constexpr double kInterferenceSeriesLimit = 8.0;
 double interference_kernel_series(double B, double beta, double L, const double* c);
 double interference_kernel_closed_form(double B, double beta, double L, const double* c);

@@ -60,8 +60,9 @@ TEST(InterferenceKernel, MatchesTheDefinitionFromTinyToLargeX) {
     // mp.dps = 30 (kernel_frequency_domain() in tests/nli/reference_values.py).
     // B = 0.064; β sets x = 1e-6, 1e-2, 0.5, 3, 9, 11, 30, 67.92, 300, 1e3,
     // 1e4 and 1e5 on the 80 km spans, and x = 1e-4 to 2e3 on the 100 km one.
-    // The contract is 1e-10; the core measures 1e-15 to 1e-14 on these
-    // profiles, so 1e-12 leaves room for other compilers only.
+    // The contract is 1e-10; the core measures at most 1e-15 on the 80 km
+    // spans and 7e-14 on the 100 km one, so 1e-12 leaves room for other
+    // compilers only.
     const KernelReference table[] = {
         {kTaylor, 80.0, 3.0920771375225156e-07, 1.7156587895686623359e+30},
         {kTaylor, 80.0, 0.0030920771375225154, 1.7156581655037897574e+30},
@@ -74,6 +75,19 @@ TEST(InterferenceKernel, MatchesTheDefinitionFromTinyToLargeX) {
         {kTaylor, 80.0, 92.76231412567547, 1.6220126952267362292e+29},
         {kTaylor, 80.0, 309.20771375225155, 6.2027620863413379506e+28},
         {kTaylor, 80.0, 3092.0771375225154, 8.7686159942711419098e+27},
+        {kTaylor, 80.0, 30920.771375225155, 1.1336603502595916232e+27},
+        {kRamanFit, 80.0, 3.0920771375225156e-07, 5.9107215628374721477e+30},
+        {kRamanFit, 80.0, 0.0030920771375225154, 5.9107138980048569013e+30},
+        {kRamanFit, 80.0, 0.15460385687612577, 5.8916340395233079681e+30},
+        {kRamanFit, 80.0, 0.9276231412567547, 5.3090068742941153971e+30},
+        {kRamanFit, 80.0, 2.782869423770264, 3.5090011566097155883e+30},
+        {kRamanFit, 80.0, 3.401284851274767, 3.1932609294164140132e+30},
+        {kRamanFit, 80.0, 9.276231412567547, 1.8188381635892171168e+30},
+        {kRamanFit, 80.0, 21.001387918052927, 1.057906442964320443e+30},
+        {kRamanFit, 80.0, 92.76231412567547, 3.4822984618239378715e+29},
+        {kRamanFit, 80.0, 309.20771375225155, 1.3127138910313941058e+29},
+        {kRamanFit, 80.0, 3092.0771375225154, 1.8272034467061289213e+28},
+        {kRamanFit, 80.0, 30920.771375225155, 2.3421240787777372572e+27},
         {kCoPumpedFit, 100.0, 2.4736617100180124e-05, 2.5555310388513381206e+30},
         {kCoPumpedFit, 100.0, 0.4947323420036025, 2.52145610461084031e+30},
         {kCoPumpedFit, 100.0, 1.7315631970126086, 2.2410349389440759504e+30},

@@ -8,7 +8,7 @@ special_functions_test.cpp and interference_kernel_test.cpp comes from here:
   ∫_0^x Si(t)/t dt  x*mp.hyp2f3(.5,.5,1.5,1.5,1.5,-x**2/4)     (mp.dps = 40)
   K                 kernel_frequency_domain(): the defining double
                     frequency integral, reduced to one dimension (mp.dps = 30);
-                    the full run takes about an hour, most of it at x = 1e5
+                    the two x = 1e5 cases take several minutes each
 
 The kernel reference does not use the toolkit's formulas. With
 G(w) = ∫_0^L p(z)·e^(iwz) dz the definition
