@@ -158,7 +158,6 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  frame::ErrorReport report;
-  frame::capture_errors(report, kInvalidInput, [&] { run(nlhs, plhs, nrhs, prhs); });
-  frame::raise_if_recorded(report);
+  auto body = [&] { run(nlhs, plhs, nrhs, prhs); };
+  frame::guarded_entry(kInvalidInput, body);
 }

@@ -45,6 +45,16 @@ void capture_errors(ErrorReport& r, const char* module_error_id, Body&& body) no
 // Raises the recorded error through the host; returns only if none was recorded.
 void raise_if_recorded(const ErrorReport& r);
 
+// The whole entry point: runs `body` under capture_errors and then raises
+// what it recorded.  `body` is taken by reference, so nothing with a
+// destructor lives in this frame when the host error is raised.
+template <class Body>
+void guarded_entry(const char* module_error_id, Body& body) {
+  ErrorReport report;
+  capture_errors(report, module_error_id, body);
+  raise_if_recorded(report);
+}
+
 // Host arrays owned by the call until they are handed to the caller.
 struct ArrayDestroyer {
   void operator()(mxArray* a) const { mxDestroyArray(a); }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "nli/double_double.h"
 #include "nli/special_functions.h"
 
 // Working form. With v = z/L and u = Δ/L on the unit span, the profile is
@@ -83,25 +84,6 @@ constexpr Reciprocals make_reciprocals() {
     return r;
 }
 constexpr Reciprocals kReciprocal = make_reciprocals();
-
-inline void two_sum(double a, double b, double& s, double& e) {
-    s = a + b;
-    const double bb = s - a;
-    e = (a - (s - bb)) + (b - bb);
-}
-
-inline void two_prod(double a, double b, double& p, double& e) {
-    p = a * b;
-#ifdef __FMA__
-    e = std::fma(a, b, -p);
-#else
-    constexpr double split = 134217729.0;  // 2^27 + 1 (Dekker)
-    const double ta = split * a, tb = split * b;
-    const double ah = ta - (ta - a), bh = tb - (tb - b);
-    const double al = a - ah, bl = b - bh;
-    e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
-#endif
-}
 
 // d_m = c_m·L^m, each rounded once: L^m is carried as a double-double.
 void unit_span_coefficients(double L, const double* c, std::size_t stride, double* d) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "nli/double_double.h"
+
 namespace nli {
 namespace {
 
@@ -25,33 +27,6 @@ constexpr double kSiSeriesMax = 2.0;       // power series below, continued frac
 constexpr double kSiAsymptoticMin = 40.0;  // asymptotic f, g from here
 constexpr double kSsDoubleMax = 2.0;       // double series below, double-double above
 constexpr double kSsAsymptoticMin = 40.0;  // asymptotic series from here
-
-// --- Error-free transformations (exact with round-to-nearest and no
-// contraction; the project builds with -ffp-contract=off).
-
-inline void two_sum(double a, double b, double& s, double& e) {
-    s = a + b;
-    const double bb = s - a;
-    e = (a - (s - bb)) + (b - bb);
-}
-
-inline void quick_two_sum(double a, double b, double& s, double& e) {
-    s = a + b;
-    e = b - (s - a);
-}
-
-inline void two_prod(double a, double b, double& p, double& e) {
-    p = a * b;
-#ifdef __FMA__
-    e = std::fma(a, b, -p);
-#else
-    constexpr double split = 134217729.0;  // 2^27 + 1 (Dekker)
-    const double ta = split * a, tb = split * b;
-    const double ah = ta - (ta - a), bh = tb - (tb - b);
-    const double al = a - ah, bl = b - bh;
-    e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
-#endif
-}
 
 // Double-double value hi + lo with |lo| <= ulp(hi)/2.
 struct dd {

@@ -112,4 +112,18 @@ void call_entry(const mxArray* link, std::uint8_t counts) {
   }
 }
 
+void run_input(const std::uint8_t* data, std::size_t size, const std::vector<std::string>& fields,
+               void (*complete)(mxArray* link, const fixture::LinkShape& shape)) {
+  fixture::LinkShape shape;
+  shape.signals = 2;
+  shape.pumps = 1;
+  shape.span_km = 4.0;
+  shape.deltaz = 1000.0;
+  shape.pump_W = 0.01;
+  own_host::Array link = fixture::small_link(shape);
+  if (complete) complete(link.get(), shape);
+  if (size > 0) mutate(link.get(), fields, data + 1, size - 1);
+  call_entry(link.get(), size > 0 ? data[0] : 1);
+}
+
 }  // namespace fuzz

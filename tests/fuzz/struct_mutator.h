@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "own_host.h"
+#include "tests/support/link_fixture.h"
 
 namespace fuzz {
 
@@ -21,6 +22,13 @@ void mutate(mxArray* link, const std::vector<std::string>& fields, const std::ui
 // from the first byte; accepts a result or a host error, and aborts when the
 // call leaves host arrays or blocks behind.
 void call_entry(const mxArray* link, std::uint8_t counts);
+
+// One fuzz input: a small, fast valid link (2 spans of 4 km in 1 km steps,
+// 2 signals, 1 pump), completed by `complete` with what the module reads
+// beyond the common fields, spoilt by the bytes after the first, and passed
+// to the module's entry point with the counts of the first byte.
+void run_input(const std::uint8_t* data, std::size_t size, const std::vector<std::string>& fields,
+               void (*complete)(mxArray* link, const fixture::LinkShape& shape));
 
 }  // namespace fuzz
 

@@ -8,6 +8,7 @@
 
 #include "own_host.h"
 #include "tests/support/link_fixture.h"
+#include "tests/support/module_call.h"
 
 namespace {
 
@@ -16,15 +17,7 @@ using own_host::HostError;
 
 const char* const kId = "Brenvik:invalidInput";
 
-HostError call_error(int nlhs, const std::vector<const mxArray*>& in) {
-  try {
-    own_host::call(nlhs, in);
-  } catch (const HostError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "the call did not raise an error";
-  return HostError("", "");
-}
+using fixture::call_error;
 
 // Hand-made span profile in the SPPs_z layout (rows x (N+1), z last): the
 // signals launched with signal_W decay at the fixture's 0.2 dB/km, the

@@ -8,6 +8,7 @@
 
 #include "own_host.h"
 #include "tests/support/link_fixture.h"
+#include "tests/support/module_call.h"
 
 namespace {
 
@@ -16,15 +17,7 @@ using own_host::HostError;
 
 const char* const kId = "Quellor_mex:InvalidInput";
 
-HostError call_error(int nlhs, const std::vector<const mxArray*>& in) {
-  try {
-    own_host::call(nlhs, in);
-  } catch (const HostError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "the call did not raise an error";
-  return HostError("", "");
-}
+using fixture::call_error;
 
 const mxArray* field(const mxArray* s, const char* name) {
   const mxArray* f = mxGetField(s, 0, name);

@@ -8,6 +8,7 @@
 
 #include "own_host.h"
 #include "tests/support/link_fixture.h"
+#include "tests/support/module_call.h"
 
 namespace {
 
@@ -27,21 +28,13 @@ std::vector<double> sci_of(const mxArray* link) {
   return own_host::values(out[0]);
 }
 
-HostError call_error(const std::vector<const mxArray*>& in) {
-  try {
-    own_host::call(1, in);
-  } catch (const HostError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "the call did not raise an error";
-  return HostError("", "");
-}
+using fixture::call_error;
 
 TEST(VarnothEntry, RefusesAnythingButOneStruct) {
   Array link = link_with_fits();
   Array number(own_host::scalar(3));
   for (const auto& in : std::vector<std::vector<const mxArray*>>{{}, {link.get(), link.get()}, {number.get()}}) {
-    HostError e = call_error(in);
+    HostError e = call_error(1, in);
     EXPECT_EQ(e.id, kId);
     EXPECT_EQ(e.message, "Input must be a struct with fields.");
   }
@@ -73,7 +66,7 @@ TEST(VarnothEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
     Array link = link_with_fits();
     c.spoil(link.get());
     const long before = own_host::live_arrays();
-    HostError e = call_error({link.get()});
+    HostError e = call_error(1, {link.get()});
     EXPECT_EQ(e.id, kId);
     EXPECT_NE(e.message.find(c.message_part), std::string::npos) << e.message;
     EXPECT_EQ(own_host::live_arrays(), before) << c.message_part;
