@@ -268,3 +268,42 @@ TEST(Brenvik, NoSpansOrNoSignalsGiveEmptyOutputsOfTheRightShape) {
 }
 
 }  // namespace
+
+namespace {
+
+// Profiles whose z column no longer follows the grid 0, deltaz, 2 deltaz, ...
+// (hand-edited or foreign data): the call must end, read no row outside the
+// profile and report through its outputs or an error, never crash or hang.
+TEST(BrenvikHazards, OddSampleGridsEndWithoutReadingOutsideTheProfile) {
+  struct Case {
+    const char* what;
+    double z_first, z_last;
+    bool integrated;  // false: the span contributes no distributed ASE
+  };
+  const double nan = std::nan("");
+  const std::vector<Case> cases = {
+      {"a grid that barely advances far from zero (the step cannot move z)", 1e6, 1e6 + 1e-10, false},
+      {"a grid far beyond the profile's rows", 0.0, 1e9, true},
+      {"a grid ending at infinity", 0.0, INFINITY, true},
+      {"a grid starting at minus infinity", -INFINITY, 1e4, true},
+      {"a NaN end", 0.0, nan, false},
+      {"a decreasing grid", 1e4, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    fixture::LinkShape shape;
+    shape.spans = 1;
+    Array link = link_with_profiles(shape);
+    mxArray* profile = mxGetCell(mxGetField(link.get(), 0, "SPPs_z"), 0);
+    const std::size_t rows = mxGetM(profile), N = mxGetN(profile) - 1;
+    double* z = mxGetPr(profile) + N * rows;
+    for (std::size_t j = 0; j < rows; ++j)
+      z[j] = c.z_first + (c.z_last - c.z_first) * static_cast<double>(j) / static_cast<double>(rows - 1);
+    z[rows - 1] = c.z_last;
+    own_host::Outputs out = own_host::call(2, {link.get()});
+    ASSERT_EQ(mxGetNumberOfElements(out[0]), shape.signals) << c.what;
+    if (!c.integrated)
+      for (double v : own_host::values(out[0])) EXPECT_EQ(v, 0.0) << c.what;
+  }
+}
+
+}  // namespace
