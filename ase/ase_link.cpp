@@ -18,8 +18,7 @@ AseOutputs compute_ase(const LinkFields& in, Evaluation how) {
     const double* alpha = signal ? in.alpha_signal : in.alpha_pump;
     for (std::size_t s = 0; s < S; ++s) alpha_power[s + k * S] = 2.0 * alpha[s + col * S];
   }
-  const std::vector<double> theta =
-      thermal_occupancy_matrix(N, freq_all.data(), in.h_Planck, in.k_Boltz, in.T_room);
+  const std::vector<double> theta = thermal_occupancy_matrix(N, freq_all.data(), in.h_Planck, in.k_Boltz, in.T_room);
   const physics::FrequencyMatrices freq = physics::frequency_matrices(N, freq_all.data());
   const std::vector<double> A0(N, 0.0);
 

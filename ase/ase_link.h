@@ -38,7 +38,7 @@ struct LinkFields {
   const double* C_R = nullptr;            // gain_rows x gain_cols, row s for span s
   const double* freq_C_R = nullptr;       // gain_rows x gain_cols
   std::size_t gain_rows = 0, gain_cols = 0;
-  const double* Nch_per_band = nullptr;   // Nband
+  const double* Nch_per_band = nullptr;  // Nband
   int Nband = 0;
 };
 

@@ -77,8 +77,8 @@ inline Lanes load_lanes(const double* p) {
 // each (row, i) both sums run over k in ascending order from 0, exactly as
 // ase_derivative forms them.  Row b of the results goes to S1 and S2 at b*Np.
 template <std::size_t B>
-void row_sums_block(std::size_t N, std::size_t Np, std::size_t R, const double* P, const double* Kp,
-                    const double* KTp, const std::size_t* rows, double* powers, double* S1, double* S2) {
+void row_sums_block(std::size_t N, std::size_t Np, std::size_t R, const double* P, const double* Kp, const double* KTp,
+                    const std::size_t* rows, double* powers, double* S1, double* S2) {
   for (std::size_t k = 0; k < N; ++k)
     for (std::size_t b = 0; b < B; ++b) powers[k * B + b] = P[rows[b] + k * R];
   for (std::size_t i0 = 0; i0 < Np; i0 += kLanes) {

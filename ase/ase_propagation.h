@@ -31,16 +31,16 @@ std::vector<double> thermal_occupancy_matrix(std::size_t N, const double* f, dou
 
 // What the right-hand side reads for one span; all arrays are read in place.
 struct SpanData {
-  std::size_t N = 0;               // channels
-  std::size_t R = 0;               // profile rows, at least 1
-  const double* Pprof = nullptr;   // R x N channel powers (W)
-  const double* K = nullptr;       // N x N Raman coupling, no direction signs
-  const double* Theta = nullptr;   // N x N thermal occupancy
-  const double* alpha = nullptr;   // N power loss rates (1/m)
-  double h = 0.0;                  // Planck constant
-  const double* nu = nullptr;      // N centre frequencies (Hz)
-  const double* B = nullptr;       // N noise bandwidths (Hz), 0 for pumps
-  double dz = 0.0;                 // spacing of the profile rows (m)
+  std::size_t N = 0;              // channels
+  std::size_t R = 0;              // profile rows, at least 1
+  const double* Pprof = nullptr;  // R x N channel powers (W)
+  const double* K = nullptr;      // N x N Raman coupling, no direction signs
+  const double* Theta = nullptr;  // N x N thermal occupancy
+  const double* alpha = nullptr;  // N power loss rates (1/m)
+  double h = 0.0;                 // Planck constant
+  const double* nu = nullptr;     // N centre frequencies (Hz)
+  const double* B = nullptr;      // N noise bandwidths (Hz), 0 for pumps
+  double dz = 0.0;                // spacing of the profile rows (m)
 };
 
 // Profile row read at position z: trunc(z/dz), clamped to 0 .. R-1 before it

@@ -35,13 +35,13 @@ void read_profiles(const frame::StructView& v, const mxArray* cells, std::size_t
   for (std::size_t s = 0; s < S; ++s) {
     const mxArray* P = mxGetCell(cells, s);
     if (P == nullptr || !mxIsDouble(P) || mxIsComplex(P) || mxIsSparse(P))
-      frame::fail(v, "Field 'SPPs_z' must hold a real double matrix per span; " + span_cell(s) + " is " + frame::kind_of(P) +
-                         ".");
+      frame::fail(v, "Field 'SPPs_z' must hold a real double matrix per span; " + span_cell(s) + " is " +
+                         frame::kind_of(P) + ".");
     const std::size_t rows = mxGetM(P), cols = mxGetN(P);
     if (cols != N + 1)
-      frame::fail(v, "Field 'SPPs_z': the profile of " + span_cell(s) + " must have Nch_signal + Nch_pump + 1 = " +
-                         std::to_string(N + 1) + " columns (channel powers, then z); it has " + std::to_string(cols) +
-                         ".");
+      frame::fail(v, "Field 'SPPs_z': the profile of " + span_cell(s) +
+                         " must have Nch_signal + Nch_pump + 1 = " + std::to_string(N + 1) +
+                         " columns (channel powers, then z); it has " + std::to_string(cols) + ".");
     if (rows == 0)
       frame::fail(v, "Field 'SPPs_z': the profile of " + span_cell(s) + " must have at least one row; it has none.");
     if (rows > static_cast<std::size_t>(kMaxCount))
@@ -76,10 +76,11 @@ void require_memory_for(const frame::StructView& v, const ase::LinkFields& in, s
   for (const ase::SpanProfile& p : in.profiles) largest = std::fmax(largest, static_cast<double>(p.rows));
   const double n = static_cast<double>(N);
   const double outputs = 4.0 * static_cast<double>(in.Nspan) * static_cast<double>(in.Ns);
-  const double doubles = outputs + static_cast<double>(in.Nspan) * n + 10.0 * (n + 8.0) * (n + 8.0) +
-                         64.0 * (n + 8.0) + largest * (n + 2.0) + 2.0 * static_cast<double>(in.gain_cols) + 20.0 * n;
-  frame::require_memory(v, 8.0 * doubles, "This link (" + std::to_string(in.Nspan) + " spans, " + std::to_string(N) +
-                                              " channels, up to " + frame::number_text(largest) + " samples per span)");
+  const double doubles = outputs + static_cast<double>(in.Nspan) * n + 10.0 * (n + 8.0) * (n + 8.0) + 64.0 * (n + 8.0) +
+                         largest * (n + 2.0) + 2.0 * static_cast<double>(in.gain_cols) + 20.0 * n;
+  frame::require_memory(v, 8.0 * doubles,
+                        "This link (" + std::to_string(in.Nspan) + " spans, " + std::to_string(N) +
+                            " channels, up to " + frame::number_text(largest) + " samples per span)");
 }
 
 ase::LinkFields read_link(const frame::StructView& v) {
@@ -103,14 +104,13 @@ ase::LinkFields read_link(const frame::StructView& v) {
   in.Np = static_cast<std::size_t>(read_count(v, "Nch_pump", kMaxCount));
   in.Nspan = static_cast<std::size_t>(read_count(v, "Nspan", kMaxCount));
   const std::size_t S = in.Nspan, Ns = in.Ns, Np = in.Np;
-  const std::size_t N = frame::checked_sum(v, Ns, Np, static_cast<std::size_t>(kMaxCount) - 1,
-                                           "Nch_signal + Nch_pump");
+  const std::size_t N = frame::checked_sum(v, Ns, Np, static_cast<std::size_t>(kMaxCount) - 1, "Nch_signal + Nch_pump");
 
   in.a_fiber = read_doubles(v, "a_fiber", S, "one per span, Nspan");
   in.NA = read_doubles(v, "NA", S, "one per span, Nspan");
   in.freq_Raman = read_doubles(v, "freq_Raman", S, "one per span, Nspan");
-  in.alpha_signal = read_doubles(v, "alpha_signal", checked_product(v, S, Ns, SIZE_MAX, "Nspan x Nch_signal"),
-                                 "Nspan x Nch_signal");
+  in.alpha_signal =
+      read_doubles(v, "alpha_signal", checked_product(v, S, Ns, SIZE_MAX, "Nspan x Nch_signal"), "Nspan x Nch_signal");
   in.alpha_pump =
       read_doubles(v, "alpha_pump", checked_product(v, S, Np, SIZE_MAX, "Nspan x Nch_pump"), "Nspan x Nch_pump");
   in.CH_BR = read_doubles(v, "CH_BR", Ns, "one per signal, Nch_signal");

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 extern "C" __attribute__((visibility("default"))) void mexfilerequiredapiversion(std::uint32_t* built_by_release,
-                                                                                  std::uint32_t* target_api_version) {
+                                                                                 std::uint32_t* target_api_version) {
   *built_by_release = 0x2024B;
   *target_api_version = 0x07300000;
 }

@@ -79,7 +79,8 @@ GainCurveShape read_gain_curve_shape(const StructView& v, std::size_t spans) {
   if (spans > 0 && shape.rows < spans)
     fail(v, "Field 'C_R' must have a gain-curve row per span, at least Nspan = " + std::to_string(spans) +
                 " rows; it has " + std::to_string(shape.rows) + ".");
-  if (spans > 0 && shape.cols == 0) fail(v, "Field 'C_R' must hold at least one gain-curve sample per span; it is empty.");
+  if (spans > 0 && shape.cols == 0)
+    fail(v, "Field 'C_R' must hold at least one gain-curve sample per span; it is empty.");
   return shape;
 }
 

@@ -39,8 +39,8 @@ void require_work(const StructView& v, double operations, const std::string& wha
   double budget = work_budget_operations();
   if (!(operations <= budget)) {
     char text[160];
-    std::snprintf(text, sizeof text, " would take about %.3g operations; at most %.3g are allowed per call.", operations,
-                  budget);
+    std::snprintf(text, sizeof text, " would take about %.3g operations; at most %.3g are allowed per call.",
+                  operations, budget);
     fail(v, what + text);
   }
 }

@@ -25,9 +25,8 @@ double interference_kernel(double B, double beta, double L, const double* c);
 // value per element; coefficient m of element k is coeff[k + m·rows·cols]
 // (planes 0..9 are read, further planes are ignored). K receives rows·cols
 // values in element order. Each element depends only on its own inputs.
-void profile_interference_integral(std::size_t rows, std::size_t cols, const double* B,
-                                   const double* beta, const double* L, const double* coeff,
-                                   double* K);
+void profile_interference_integral(std::size_t rows, std::size_t cols, const double* B, const double* beta,
+                                   const double* L, const double* coeff, double* K);
 
 // interference_kernel() evaluates K from a power series in x = π²·B²·L·|β|
 // for x <= kInterferenceSeriesLimit and from the closed form with Si, sin, cos

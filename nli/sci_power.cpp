@@ -83,8 +83,9 @@ void compute_sci(const SciFields& in, double* sci) {
       const double J = correction_factor(in.ML_factor, in.roll_off[ch], in.PHI[ch], rate, disp_before[k]);
       const double G = in.P_signal_W[s + ch * rows] / rate;
       const double sci_span = G * G * (kSixteen27ths * G) * gamma * gamma * K[k] * J * rate;
-      sci[k] = s == 0 ? sci_span
-                      : sci_span + (sci[at(s - 1, ch)] * in.P_signal_W[s + 1 + ch * rows]) / in.P_signal_W[s + ch * rows];
+      sci[k] = s == 0
+                   ? sci_span
+                   : sci_span + (sci[at(s - 1, ch)] * in.P_signal_W[s + 1 + ch * rows]) / in.P_signal_W[s + ch * rows];
 
       const double x = kPiSquared * beta2_eff[k] * span_m[s] * rate * rate;
       const double si = sine_integral(x);

@@ -43,8 +43,10 @@ nli::SciFields read_link(const frame::StructView& v) {
   in.a_fiber = read_doubles(v, "a_fiber", S, "one per span, Nspan");
   const std::int64_t deg = frame::read_count(v, "fitting_degree", kMaxCount);
   if (deg < 9)
-    frame::fail(v, "Field 'fitting_degree' must be 9: the interference integral needs ten coefficients per profile; "
-                   "it is " + std::to_string(deg) + ".");
+    frame::fail(v,
+                "Field 'fitting_degree' must be 9: the interference integral needs ten coefficients per profile; "
+                "it is " +
+                    std::to_string(deg) + ".");
   in.fitting_coeffi = read_doubles(v, "fitting_coeffi", checked_product(v, n, 10, SIZE_MAX, "Nspan x Nch_signal x 10"),
                                    "Nspan x Nch_signal x 10 coefficients");
   in.alpha_signal = read_doubles(v, "alpha_signal", n, "Nspan x Nch_signal");
@@ -55,8 +57,7 @@ nli::SciFields read_link(const frame::StructView& v) {
 }
 
 void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 1 || !mxIsStruct(prhs[0]))
-    throw frame::ModuleError{kInvalidInput, "Input must be a struct with fields."};
+  if (nrhs != 1 || !mxIsStruct(prhs[0])) throw frame::ModuleError{kInvalidInput, "Input must be a struct with fields."};
   const nli::SciFields in = read_link(frame::StructView{prhs[0], kInvalidInput});
   frame::OwnedArray sci(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
   if (in.Nspan * in.Nch > 0) nli::compute_sci(in, mxGetPr(sci.get()));

@@ -11,92 +11,87 @@ constexpr double kPi = 3.141592653589793;
 
 // Steps 2 and 3 of the Marcuse area from g = 1/V.
 double area_from_inverse_v(double g, double a) {
-    const double w = 2.879 * std::pow(g, 6.0) + (0.65 + 1.619 * std::pow(g, 1.5));
-    return w * ((kPi * a * a) * w);
+  const double w = 2.879 * std::pow(g, 6.0) + (0.65 + 1.619 * std::pow(g, 1.5));
+  return w * ((kPi * a * a) * w);
 }
 
 }  // namespace
 
 double effective_area(double f, double c, double NA, double a) {
-    const double g = c / (((kTwoPi * a) * NA) * f);
-    return area_from_inverse_v(g, a);
+  const double g = c / (((kTwoPi * a) * NA) * f);
+  return area_from_inverse_v(g, a);
 }
 
 double gain_curve_lookup(double x, const double* xs, const double* ys, std::size_t n) {
-    if (n == 0) return 0.0;
-    std::size_t i = 0;
-    while (i < n && !(x < xs[i])) ++i;
-    if (i == n) return ys[n - 1];  // at/above the top, or NaN
-    if (i == 0) return ys[0];
-    const double s = (ys[i] - ys[i - 1]) / (xs[i] - xs[i - 1]);
-    return (ys[i] - xs[i] * s) + x * s;
+  if (n == 0) return 0.0;
+  std::size_t i = 0;
+  while (i < n && !(x < xs[i])) ++i;
+  if (i == n) return ys[n - 1];  // at/above the top, or NaN
+  if (i == 0) return ys[0];
+  const double s = (ys[i] - ys[i - 1]) / (xs[i] - xs[i - 1]);
+  return (ys[i] - xs[i] * s) + x * s;
 }
 
-std::vector<double> raman_gain_matrix(std::size_t N, double c, double a, double NA,
-                                      const double* dF, const double* Fp, double fR,
-                                      const double* ys, const double* xs, std::size_t n) {
-    const double K = (kTwoPi * a) * NA;
-    const double aref_p = area_from_inverse_v(c / (K * fR), a);
-    std::vector<double> G(N * N, 0.0);
-    for (std::size_t i = 0; i < N; ++i) {
-        for (std::size_t k = 0; k < N; ++k) {
-            const std::size_t at = i + k * N;
-            const double delta = dF[at];
-            const double p = Fp[at];
-            const double d = fR - delta;
-            if (d == 0.0) continue;  // shift at the reference pump itself: no signal
-            const double r = gain_curve_lookup(delta, xs, ys, n);
-            const double s = p - delta;
-            const double aref_s = area_from_inverse_v(c / (K * d), a);
-            const double a_s = area_from_inverse_v(c / (K * s), a);
-            const double a_p = area_from_inverse_v(c / (K * p), a);
-            const double v = r * ((s / d) * ((aref_s + aref_p) / (a_p + a_s)));
-            G[at] = std::isfinite(v) ? v : 0.0;
-        }
+std::vector<double> raman_gain_matrix(std::size_t N, double c, double a, double NA, const double* dF, const double* Fp,
+                                      double fR, const double* ys, const double* xs, std::size_t n) {
+  const double K = (kTwoPi * a) * NA;
+  const double aref_p = area_from_inverse_v(c / (K * fR), a);
+  std::vector<double> G(N * N, 0.0);
+  for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t k = 0; k < N; ++k) {
+      const std::size_t at = i + k * N;
+      const double delta = dF[at];
+      const double p = Fp[at];
+      const double d = fR - delta;
+      if (d == 0.0) continue;  // shift at the reference pump itself: no signal
+      const double r = gain_curve_lookup(delta, xs, ys, n);
+      const double s = p - delta;
+      const double aref_s = area_from_inverse_v(c / (K * d), a);
+      const double a_s = area_from_inverse_v(c / (K * s), a);
+      const double a_p = area_from_inverse_v(c / (K * p), a);
+      const double v = r * ((s / d) * ((aref_s + aref_p) / (a_p + a_s)));
+      G[at] = std::isfinite(v) ? v : 0.0;
     }
-    return G;
+  }
+  return G;
 }
 
 FrequencyMatrices frequency_matrices(std::size_t N, const double* f) {
-    FrequencyMatrices m;
-    m.Fk.resize(N * N);
-    m.Fi.resize(N * N);
-    m.dF1.resize(N * N);
-    m.dF2.resize(N * N);
-    for (std::size_t k = 0; k < N; ++k) {
-        for (std::size_t i = 0; i < N; ++i) {
-            const std::size_t at = i + k * N;
-            m.Fk[at] = f[k];
-            m.Fi[at] = f[i];
-            m.dF1[at] = f[k] - f[i];
-            m.dF2[at] = f[i] - f[k];
-        }
+  FrequencyMatrices m;
+  m.Fk.resize(N * N);
+  m.Fi.resize(N * N);
+  m.dF1.resize(N * N);
+  m.dF2.resize(N * N);
+  for (std::size_t k = 0; k < N; ++k) {
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::size_t at = i + k * N;
+      m.Fk[at] = f[k];
+      m.Fi[at] = f[i];
+      m.dF1[at] = f[k] - f[i];
+      m.dF2[at] = f[i] - f[k];
     }
-    return m;
+  }
+  return m;
 }
 
-std::vector<double> raman_coupling_matrix(std::size_t N, const double* f,
-                                          const FrequencyMatrices& fm, double c, double a,
-                                          double NA, double fR, const double* ys,
-                                          const double* xs, std::size_t n) {
-    const std::vector<double> G1 =
-        raman_gain_matrix(N, c, a, NA, fm.dF1.data(), fm.Fk.data(), fR, ys, xs, n);
-    const std::vector<double> G2 =
-        raman_gain_matrix(N, c, a, NA, fm.dF2.data(), fm.Fi.data(), fR, ys, xs, n);
-    std::vector<double> C(N * N);
-    for (std::size_t k = 0; k < N; ++k) {
-        for (std::size_t i = 0; i < N; ++i) {
-            const std::size_t at = k + i * N;
-            C[at] = f[i] >= f[k] ? G1[at] : -(f[k] / f[i]) * G2[at];
-        }
+std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, const FrequencyMatrices& fm, double c,
+                                          double a, double NA, double fR, const double* ys, const double* xs,
+                                          std::size_t n) {
+  const std::vector<double> G1 = raman_gain_matrix(N, c, a, NA, fm.dF1.data(), fm.Fk.data(), fR, ys, xs, n);
+  const std::vector<double> G2 = raman_gain_matrix(N, c, a, NA, fm.dF2.data(), fm.Fi.data(), fR, ys, xs, n);
+  std::vector<double> C(N * N);
+  for (std::size_t k = 0; k < N; ++k) {
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::size_t at = k + i * N;
+      C[at] = f[i] >= f[k] ? G1[at] : -(f[k] / f[i]) * G2[at];
     }
-    return C;
+  }
+  return C;
 }
 
-std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, double c, double a,
-                                          double NA, double fR, const double* ys,
-                                          const double* xs, std::size_t n) {
-    return raman_coupling_matrix(N, f, frequency_matrices(N, f), c, a, NA, fR, ys, xs, n);
+std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, double c, double a, double NA, double fR,
+                                          const double* ys, const double* xs, std::size_t n) {
+  return raman_coupling_matrix(N, f, frequency_matrices(N, f), c, a, NA, fR, ys, xs, n);
 }
 
 }  // namespace physics

@@ -42,8 +42,9 @@ LinkArrays prepare_link(const LinkFields& in) {
 
 std::vector<double> solve_span(const LinkFields& in, const LinkArrays& a, std::size_t s, std::size_t nz) {
   const std::size_t N = a.N, S = in.Nspan, rows = S + 1, n = in.gain_cols;
-  std::vector<double> Cd = physics::raman_coupling_matrix(N, a.f.data(), a.freq, in.c, in.a_fiber[s], in.NA[s],
-                                                          in.freq_Raman[s], a.ys.data() + s * n, a.xs.data() + s * n, n);
+  std::vector<double> Cd =
+      physics::raman_coupling_matrix(N, a.f.data(), a.freq, in.c, in.a_fiber[s], in.NA[s], in.freq_Raman[s],
+                                     a.ys.data() + s * n, a.xs.data() + s * n, n);
   for (std::size_t i = 0; i < N; ++i)
     for (std::size_t k = 0; k < N; ++k) Cd[k + i * N] = a.Dir[k] * Cd[k + i * N];
 

@@ -16,20 +16,20 @@ struct LinkFields {
   std::size_t Ns = 0, Np = 0, Nspan = 0;
   int deg = 0;
   double c = 0.0, deltaz = 0.0;
-  const double* a_fiber = nullptr;       // Nspan
-  const double* NA = nullptr;            // Nspan
-  const double* Ls_km = nullptr;         // Nspan
-  const double* center_signal = nullptr; // Ns
-  const double* freq_pump_Hz = nullptr;  // Np
-  const double* P_signal_W = nullptr;    // (Nspan+1) x Ns
-  const double* P_pump_W = nullptr;      // (Nspan+1) x Np
-  const double* alpha_signal = nullptr;  // Nspan x Ns
-  const double* alpha_pump = nullptr;    // Nspan x Np
+  const double* a_fiber = nullptr;           // Nspan
+  const double* NA = nullptr;                // Nspan
+  const double* Ls_km = nullptr;             // Nspan
+  const double* center_signal = nullptr;     // Ns
+  const double* freq_pump_Hz = nullptr;      // Np
+  const double* P_signal_W = nullptr;        // (Nspan+1) x Ns
+  const double* P_pump_W = nullptr;          // (Nspan+1) x Np
+  const double* alpha_signal = nullptr;      // Nspan x Ns
+  const double* alpha_pump = nullptr;        // Nspan x Np
   const double* direction_signal = nullptr;  // Ns
   const double* direction_pump = nullptr;    // Np
-  const double* freq_Raman = nullptr;    // Nspan
-  const double* C_R = nullptr;           // gain_rows x gain_cols
-  const double* freq_C_R = nullptr;      // gain_rows x gain_cols
+  const double* freq_Raman = nullptr;        // Nspan
+  const double* C_R = nullptr;               // gain_rows x gain_cols
+  const double* freq_C_R = nullptr;          // gain_rows x gain_cols
   std::size_t gain_rows = 0, gain_cols = 0;
 };
 
@@ -40,10 +40,10 @@ double span_samples(double Ls_km, double deltaz);
 // Arrays built once per call and shared by all spans.
 struct LinkArrays {
   std::size_t N = 0;
-  std::vector<double> f;     // N channel frequencies, signals then pumps
-  std::vector<double> Pmat;  // (Nspan+1) x N launch powers (W)
-  std::vector<double> A2;    // Nspan x N, twice the attenuation
-  std::vector<double> Dir;   // N direction signs
+  std::vector<double> f;       // N channel frequencies, signals then pumps
+  std::vector<double> Pmat;    // (Nspan+1) x N launch powers (W)
+  std::vector<double> A2;      // Nspan x N, twice the attenuation
+  std::vector<double> Dir;     // N direction signs
   std::vector<double> ys, xs;  // gain curve of span s at s*gain_cols
   physics::FrequencyMatrices freq;
 };

@@ -21,8 +21,8 @@ std::vector<double> pump_ramp(double t);
 
 // How the second product of a sweep, (Cd·S)·W, is evaluated.
 enum class WeightProduct {
-    structured,  // running prefix sum over the columns: O(N·nz), W never formed
-    dense,       // W materialised (nz×nz) and multiplied: the reference
+  structured,  // running prefix sum over the columns: O(N·nz), W never formed
+  dense,       // W materialised (nz×nz) and multiplied: the reference
 };
 
 // X = (Cd·S)·W with W = cumulative_trapezoid_weights(nz, h). Cd is N×N, S and
@@ -31,9 +31,8 @@ enum class WeightProduct {
 // X may be the same array as S (S is read only while forming Y).
 // Non-finite entries of Cd·S poison X exactly as the dense product does
 // (0·inf = NaN below the diagonal), so both paths flag the same divergence.
-void coupled_trapezoid_product(std::size_t N, std::size_t nz, const double* Cd,
-                               const double* S, const double* h, const double* W,
-                               WeightProduct product, double* Y, double* X);
+void coupled_trapezoid_product(std::size_t N, std::size_t nz, const double* Cd, const double* S, const double* h,
+                               const double* W, WeightProduct product, double* Y, double* X);
 
 // Power profiles of one span. Ns signals first, then N - Ns pumps. Cd is the
 // N×N coupling matrix with the direction signs applied (Cd(k,i) =
@@ -42,9 +41,8 @@ void coupled_trapezoid_product(std::size_t N, std::size_t nz, const double* Cd,
 // z the nz samples (m), Dir the N directions (±1).
 // Returns the nz×N matrix (column-major) of powers in mW: signals launched
 // at z[0], pumps pinned to their launch power at z[nz-1].
-std::vector<double> solve_power_profiles(std::size_t Ns, std::size_t N, const double* Cd,
-                                         const double* h, const double* P0, const double* A2,
-                                         const double* z, std::size_t nz, const double* Dir,
-                                         WeightProduct product = WeightProduct::structured);
+std::vector<double> solve_power_profiles(std::size_t Ns, std::size_t N, const double* Cd, const double* h,
+                                         const double* P0, const double* A2, const double* z, std::size_t nz,
+                                         const double* Dir, WeightProduct product = WeightProduct::structured);
 
 }  // namespace power_profile

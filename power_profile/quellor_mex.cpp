@@ -30,17 +30,19 @@ void require_memory_for(const frame::StructView& v, const std::vector<std::size_
     largest = std::fmax(largest, static_cast<double>(samples));
   }
   double n = static_cast<double>(N);
-  double doubles = profiles + static_cast<double>(spans) * static_cast<double>(Ns) * terms +
-                   8.0 * n * largest + 8.0 * n * n + largest * terms + 4.0 * n * n;
-  frame::require_memory(v, 8.0 * doubles, "This link (" + std::to_string(spans) + " spans, " + std::to_string(N) +
-                                              " channels, up to " + frame::number_text(largest) + " samples per span)");
+  double doubles = profiles + static_cast<double>(spans) * static_cast<double>(Ns) * terms + 8.0 * n * largest +
+                   8.0 * n * n + largest * terms + 4.0 * n * n;
+  frame::require_memory(v, 8.0 * doubles,
+                        "This link (" + std::to_string(spans) + " spans, " + std::to_string(N) + " channels, up to " +
+                            frame::number_text(largest) + " samples per span)");
 }
 
 // Refuses links whose solution would take unreasonably long: every sweep of a
 // span costs about 2 N^2 nz operations for the coupling product plus the
 // exponentials, and the number of sweeps grows with the pump-to-signal ratio
 // (100 per decade, at least 19); the fits cost about nz (deg+1)^2 per signal.
-void require_work_for(const frame::StructView& v, const power_profile::LinkFields& in, const std::vector<std::size_t>& nz) {
+void require_work_for(const frame::StructView& v, const power_profile::LinkFields& in,
+                      const std::vector<std::size_t>& nz) {
   const double n = static_cast<double>(in.Ns + in.Np), terms = static_cast<double>(in.deg) + 1.0;
   const std::size_t rows = in.Nspan + 1;
   double operations = 0.0;
@@ -54,8 +56,9 @@ void require_work_for(const frame::StructView& v, const power_profile::LinkField
     operations += sweeps * (2.0 * n * n * samples + 40.0 * n * samples) +
                   static_cast<double>(in.Ns) * (samples * terms * terms + terms * terms * terms);
   }
-  frame::require_work(v, operations, "Solving this link (" + std::to_string(in.Nspan) + " spans, " +
-                                         frame::number_text(n) + " channels)");
+  frame::require_work(
+      v, operations,
+      "Solving this link (" + std::to_string(in.Nspan) + " spans, " + frame::number_text(n) + " channels)");
 }
 
 struct ReadLink {
@@ -92,8 +95,8 @@ ReadLink read_link(const frame::StructView& v) {
   frame::require_columns(v, "P_pump_W", Np, "Nch_pump");
   in.alpha_signal = read_doubles(v, "alpha_signal", frame::checked_product(v, S, Ns, SIZE_MAX, "Nspan x Nch_signal"),
                                  "Nspan x Nch_signal");
-  in.alpha_pump = read_doubles(v, "alpha_pump", frame::checked_product(v, S, Np, SIZE_MAX, "Nspan x Nch_pump"),
-                               "Nspan x Nch_pump");
+  in.alpha_pump =
+      read_doubles(v, "alpha_pump", frame::checked_product(v, S, Np, SIZE_MAX, "Nspan x Nch_pump"), "Nspan x Nch_pump");
   in.direction_signal = read_doubles(v, "direction_signal", Ns, "one sign per signal, Nch_signal");
   in.direction_pump = read_doubles(v, "direction_pump", Np, "one sign per pump, Nch_pump");
   in.freq_Raman = read_doubles(v, "freq_Raman", S, "one per span, Nspan");
@@ -104,8 +107,8 @@ ReadLink read_link(const frame::StructView& v) {
   in.gain_cols = g.cols;
 
   if (!(std::isfinite(in.deltaz) && in.deltaz > 0.0))
-    frame::fail(v, "Field 'deltaz' must be a positive, finite step in metres; it is " + frame::number_text(in.deltaz) +
-                       ".");
+    frame::fail(
+        v, "Field 'deltaz' must be a positive, finite step in metres; it is " + frame::number_text(in.deltaz) + ".");
   r.nz.resize(S);
   for (std::size_t s = 0; s < S; ++s) {
     double L = in.Ls_km[s];

@@ -4,10 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <stdexcept>
-
-#include <nlohmann/json.hpp>
 
 namespace manifest {
 
@@ -48,8 +47,8 @@ struct Entry {
   std::uint32_t offset;
 };
 
-const unsigned kVersion = 20;        // 2.0: deflate and directories
-const unsigned kDosTime = 0;         // 00:00:00
+const unsigned kVersion = 20;            // 2.0: deflate and directories
+const unsigned kDosTime = 0;             // 00:00:00
 const unsigned kDosDate = (1 << 5) | 1;  // 1980-01-01
 
 void local_header(std::vector<unsigned char>& out, const Entry& e) {
@@ -111,8 +110,14 @@ std::string manifest_json(const std::string& uuid) {
 }
 
 std::vector<unsigned char> manifest_zip(const std::string& json) {
-  Entry file{"mexVersioning/manifest.json", 8, 0, 0, static_cast<std::uint32_t>(json.size()), raw_deflate(json),
-             0100644u << 16, 0};
+  Entry file{"mexVersioning/manifest.json",
+             8,
+             0,
+             0,
+             static_cast<std::uint32_t>(json.size()),
+             raw_deflate(json),
+             0100644u << 16,
+             0};
   file.crc = static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(json.data()), json.size()));
   file.stored_size = static_cast<std::uint32_t>(file.payload.size());
   Entry dir{"mexVersioning/", 0, 0, 0, 0, {}, (040755u << 16) | 0x10u, 0};

@@ -74,12 +74,12 @@ void mexErrMsgIdAndTxt(const char *id, const char *fmt, ...)
 #ifdef __cplusplus
     noexcept(false)
 #endif
-    __attribute__((noreturn));
+        __attribute__((noreturn));
 void mexErrMsgTxt(const char *text)
 #ifdef __cplusplus
     noexcept(false)
 #endif
-    __attribute__((noreturn));
+        __attribute__((noreturn));
 
 #ifdef __cplusplus
 }

@@ -14,11 +14,11 @@ struct own_host_array {
   mxClassID cls = mxDOUBLE_CLASS;
   bool complex = false;
   std::vector<size_t> dims{0, 0};
-  std::vector<double> re, im;          // double arrays
-  std::vector<mxArray*> cells;         // cell arrays, numel entries
-  std::vector<std::string> names;      // struct field names
-  std::vector<mxArray*> fields;        // struct values, element e field f at e*nf+f
-  std::string chars;                   // char arrays
+  std::vector<double> re, im;      // double arrays
+  std::vector<mxArray*> cells;     // cell arrays, numel entries
+  std::vector<std::string> names;  // struct field names
+  std::vector<mxArray*> fields;    // struct values, element e field f at e*nf+f
+  std::string chars;               // char arrays
 
   size_t numel() const {
     size_t n = 1;

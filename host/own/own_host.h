@@ -33,7 +33,7 @@ mxArray* scalar(double v);
 mxArray* text(const std::string& s);
 mxArray* complex_matrix(size_t m, size_t n);
 mxArray* cell_row(const std::vector<mxArray*>& items);  // takes ownership
-mxArray* empty_struct();                                   // 1x1 struct, no fields
+mxArray* empty_struct();                                // 1x1 struct, no fields
 
 // Replaces (and destroys) any previous value; takes ownership of `value`.
 void set_field(mxArray* s, const std::string& name, mxArray* value);

@@ -19,8 +19,8 @@ const double kSixTimesNF3dB = 11.97157388981327760811473238043721334;
 struct FiveSignals {
   const std::size_t Ns = 5, Nspan = 2, s = 1;
   std::vector<double> P_signal_W{7, 7, 1, 7, 7, 1, 7, 7, 1, 7, 7, 1, 7, 7, 1};  // 3 x 5
-  std::vector<double> extra_loss{9, 1, 9, 1, 9, 1, 9, 0.75, 9, 0.5};          // 2 x 5
-  std::vector<double> NF_dB{20, 10, 20, 3, 20, 0, 20, 0, 20, 0};               // 2 x 5
+  std::vector<double> extra_loss{9, 1, 9, 1, 9, 1, 9, 0.75, 9, 0.5};            // 2 x 5
+  std::vector<double> NF_dB{20, 10, 20, 3, 20, 0, 20, 0, 20, 0};                // 2 x 5
   std::vector<double> Psig_end{0.5, 0.25, 2, 1, 1};
   std::vector<double> Aend{1e-6, 2e-6, 3e-6, 4e-6, 5e-6};
   std::vector<double> nu{1e3, 1e3, 1e3, 1e3, 1e3}, B{2, 2, 2, 2, 2};
@@ -29,9 +29,8 @@ struct FiveSignals {
   void run(const std::vector<double>& bands, std::vector<double>& Pamp, std::vector<double>& PR) const {
     Pamp.assign(Ns, -1.0);
     PR.assign(Ns, -1.0);
-    ase::amplifier_step(s, Ns, Nspan, Psig_end.data(), Aend.data(), P_signal_W.data(), extra_loss.data(),
-                        bands.data(), static_cast<int>(bands.size()), NF_dB.data(), nu.data(), B.data(), h,
-                        Pamp.data(), PR.data());
+    ase::amplifier_step(s, Ns, Nspan, Psig_end.data(), Aend.data(), P_signal_W.data(), extra_loss.data(), bands.data(),
+                        static_cast<int>(bands.size()), NF_dB.data(), nu.data(), B.data(), h, Pamp.data(), PR.data());
   }
 };
 

@@ -12,8 +12,8 @@ namespace {
 struct SmallLink {
   const std::size_t Ns = 11, Np = 3, N = 14, S = 3;
   std::vector<std::vector<double>> cells;
-  std::vector<double> a_fiber, NA, freq_Raman, alpha_signal, alpha_pump, CH_BR, center_signal, freq_pump_Hz,
-      P_signal_W, extra_loss, NF_dB, C_R, freq_C_R, bands{6, 5};
+  std::vector<double> a_fiber, NA, freq_Raman, alpha_signal, alpha_pump, CH_BR, center_signal, freq_pump_Hz, P_signal_W,
+      extra_loss, NF_dB, C_R, freq_C_R, bands{6, 5};
   ase::LinkFields in;
 
   SmallLink() {

@@ -43,10 +43,21 @@ TEST(ProfileRow, TruncatesAndClampsToTheProfile) {
     std::size_t R, expected;
   };
   const Case cases[] = {
-      {0.0, 10.0, 5, 0},     {9.999, 10.0, 5, 0},  {10.0, 10.0, 5, 1}, {25.0, 10.0, 5, 2},
-      {40.0, 10.0, 5, 4},    {50.0, 10.0, 5, 4},   {1e300, 10.0, 5, 4}, {kInf, 10.0, 5, 4},
-      {-5.0, 10.0, 5, 0},    {-25.0, 10.0, 5, 0},  {-kInf, 10.0, 5, 0}, {kNaN, 10.0, 5, 0},
-      {3.0, 0.0, 5, 4},      {0.0, 0.0, 5, 0},     {7.0, 10.0, 1, 0},
+      {0.0, 10.0, 5, 0},
+      {9.999, 10.0, 5, 0},
+      {10.0, 10.0, 5, 1},
+      {25.0, 10.0, 5, 2},
+      {40.0, 10.0, 5, 4},
+      {50.0, 10.0, 5, 4},
+      {1e300, 10.0, 5, 4},
+      {kInf, 10.0, 5, 4},
+      {-5.0, 10.0, 5, 0},
+      {-25.0, 10.0, 5, 0},
+      {-kInf, 10.0, 5, 0},
+      {kNaN, 10.0, 5, 0},
+      {3.0, 0.0, 5, 4},
+      {0.0, 0.0, 5, 0},
+      {7.0, 10.0, 1, 0},
       // Last point of the 1001st step on a 1001-row grid: it rounds up to 1001*dz.
       {149211.26267999873, 149.06220047951922, 1001, 1000},
   };
@@ -56,9 +67,9 @@ TEST(ProfileRow, TruncatesAndClampsToTheProfile) {
 
 // Two channels and two profile rows with hand-picked values.
 struct TwoChannels {
-  std::vector<double> P{1, 3, 2, 4};               // rows (1, 2) and (3, 4)
-  std::vector<double> K{1, 3, 2, 4};               // K(0,1) = 2, K(1,0) = 3
-  std::vector<double> Theta{0, -0.25, 0.5, 0};     // Theta(0,1) = 0.5, Theta(1,0) = -0.25
+  std::vector<double> P{1, 3, 2, 4};            // rows (1, 2) and (3, 4)
+  std::vector<double> K{1, 3, 2, 4};            // K(0,1) = 2, K(1,0) = 3
+  std::vector<double> Theta{0, -0.25, 0.5, 0};  // Theta(0,1) = 0.5, Theta(1,0) = -0.25
   std::vector<double> alpha{0.1, 0.2}, nu{1, 2}, B{3, 0};
   SpanData span() const {
     SpanData s;
@@ -218,7 +229,7 @@ TEST(PropagateAse, GridsWithoutLengthLeaveTheRecordEmpty) {
 
 TEST(PropagateAse, NoSourceWithoutPowerOrCoupling) {
   const double A0[] = {0.0, 0.0};
-  const ConstantSpan dark(11, 100.0, 4e-4, 1.25, 8.6e-5, 0.0, 5e-5);   // pump power 0
+  const ConstantSpan dark(11, 100.0, 4e-4, 1.25, 8.6e-5, 0.0, 5e-5);      // pump power 0
   const ConstantSpan uncoupled(11, 100.0, 0.0, 1.25, 8.6e-5, 0.1, 5e-5);  // K = 0
   for (const ConstantSpan* t : {&dark, &uncoupled}) {
     std::vector<double> rec(22, 0.0);
@@ -252,7 +263,8 @@ struct RealisticSpan {
       for (std::size_t k = Ns; k < N; ++k) P[j + k * R] = 0.2 * pump;
     }
     const double xs[] = {0, 2e12, 4e12, 6e12, 8e12, 10e12, 12e12, 13.2e12, 14e12, 15e12, 16e12, 18e12, 20e12, 25e12};
-    const double ys[] = {0, 0.6e-4, 1.2e-4, 1.7e-4, 2.1e-4, 2.6e-4, 3.4e-4, 4e-4, 3.6e-4, 2e-4, 1.2e-4, 0.8e-4, 0.5e-4, 0.1e-4};
+    const double ys[] = {0,    0.6e-4, 1.2e-4, 1.7e-4, 2.1e-4, 2.6e-4, 3.4e-4,
+                         4e-4, 3.6e-4, 2e-4,   1.2e-4, 0.8e-4, 0.5e-4, 0.1e-4};
     K = physics::raman_coupling_matrix(N, f.data(), 299792458.0, 4.1e-6, 0.12, 206e12, ys, xs, 14);
     theta = ase::thermal_occupancy_matrix(N, f.data(), kPlanck, kBoltz, 298.0);
     alpha.assign(N, 0.2 * to_rate);
@@ -281,12 +293,12 @@ TEST(PropagateAse, RowSumsAreBitIdenticalToThePlainEvaluation) {
     double dz, z0;
   };
   const Case cases[] = {
-      {13, 4, 201, 200.0, 0.0},                 // fewer rows than steps; N not a multiple of the block
-      {96, 4, 801, 100.0, 0.0},                 // the C+L span of the benchmark
-      {8, 2, 1001, 149.06220047951922, 0.0},    // 1001st step past the last row
-      {5, 3, 2001, 70.155, 0.0},                // more rows than steps
-      {6, 1, 301, 100.0, 5000.0},               // grid not starting at 0: rows past the profile
-      {3, 0, 37, 100.0, 0.0},                   // signals alone drive the coupling
+      {13, 4, 201, 200.0, 0.0},               // fewer rows than steps; N not a multiple of the block
+      {96, 4, 801, 100.0, 0.0},               // the C+L span of the benchmark
+      {8, 2, 1001, 149.06220047951922, 0.0},  // 1001st step past the last row
+      {5, 3, 2001, 70.155, 0.0},              // more rows than steps
+      {6, 1, 301, 100.0, 5000.0},             // grid not starting at 0: rows past the profile
+      {3, 0, 37, 100.0, 0.0},                 // signals alone drive the coupling
   };
   for (const Case& c : cases) {
     const RealisticSpan t(c.Ns, c.Np, c.R, c.dz, c.z0);

@@ -9,7 +9,11 @@
 #include "tests/fuzz/struct_mutator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::vector<std::string> fields = {"Nch_signal", "Nch_pump", "c", "deltaz", "a_fiber", "NA", "Ls_km", "fitting_degree", "Nspan", "center_signal", "freq_pump_Hz", "P_signal_W", "P_pump_W", "alpha_signal", "alpha_pump", "direction_signal", "direction_pump", "freq_Raman", "C_R", "freq_C_R"};
+  static const std::vector<std::string> fields = {
+      "Nch_signal", "Nch_pump",       "c",          "deltaz",           "a_fiber",        "NA",
+      "Ls_km",      "fitting_degree", "Nspan",      "center_signal",    "freq_pump_Hz",   "P_signal_W",
+      "P_pump_W",   "alpha_signal",   "alpha_pump", "direction_signal", "direction_pump", "freq_Raman",
+      "C_R",        "freq_C_R"};
   fuzz::run_input(data, size, fields, nullptr);
   return 0;
 }

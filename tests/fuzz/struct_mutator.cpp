@@ -9,9 +9,10 @@ namespace fuzz {
 
 namespace {
 
-const double kValues[] = {0.0,  -0.0,   1.0,   -1.0,  0.5,     2.7,     -2.7,    NAN,     INFINITY, -INFINITY,
-                          1e300, -1e300, 1e-300, 1e10, 2147483647.0, 2147483648.0, 4294967296.0, 9.3e18, 1e20, 3.0,
-                          9.0,  12.0,   100.0, 1e6,   5e-324,  1e-3,    500.0,   80.0,    2e14,    -1e-6};
+const double kValues[] = {0.0,          -0.0,      1.0,   -1.0,   0.5,    2.7,  -2.7,         NAN,
+                          INFINITY,     -INFINITY, 1e300, -1e300, 1e-300, 1e10, 2147483647.0, 2147483648.0,
+                          4294967296.0, 9.3e18,    1e20,  3.0,    9.0,    12.0, 100.0,        1e6,
+                          5e-324,       1e-3,      500.0, 80.0,   2e14,   -1e-6};
 const std::size_t kValueCount = sizeof kValues / sizeof kValues[0];
 
 double value(std::uint8_t b) { return kValues[b % kValueCount]; }

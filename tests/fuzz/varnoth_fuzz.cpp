@@ -9,7 +9,10 @@
 #include "tests/fuzz/struct_mutator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::vector<std::string> fields = {"ML_factor", "c", "Nspan", "Ls_km", "Nch_signal", "center_signal", "freq_beta", "roll_off", "CH_BR", "PHI", "P_signal_W", "beta2_ps_2_per_km", "beta3_ps_3_per_km", "beta4_ps_4_per_km", "n2", "NA", "a_fiber", "fitting_degree", "fitting_coeffi", "alpha_signal"};
+  static const std::vector<std::string> fields = {
+      "ML_factor", "c",     "Nspan",   "Ls_km",          "Nch_signal",        "center_signal",     "freq_beta",
+      "roll_off",  "CH_BR", "PHI",     "P_signal_W",     "beta2_ps_2_per_km", "beta3_ps_3_per_km", "beta4_ps_4_per_km",
+      "n2",        "NA",    "a_fiber", "fitting_degree", "fitting_coeffi",    "alpha_signal"};
   fuzz::run_input(data, size, fields, [](mxArray* link, const fixture::LinkShape& shape) {
     fixture::add_exponential_fits(link, shape.spans, shape.signals);
   });

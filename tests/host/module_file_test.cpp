@@ -91,12 +91,12 @@ TEST(ModuleFile, CarriesTheVersionManifest) {
     ASSERT_NE(json_entry, nullptr);
     EXPECT_EQ(json_entry->method, 8u);  // deflated
     std::string text = inflate_raw(file.data() + json_entry->data_at, json_entry->stored_size, json_entry->size);
-    EXPECT_EQ(crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())),
-              json_entry->crc);
+    EXPECT_EQ(crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())), json_entry->crc);
 
     nlohmann::json j = nlohmann::json::parse(text);
     const std::string uuid = j.at("bundle.symbolic_name");
-    EXPECT_TRUE(std::regex_match(uuid, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+    EXPECT_TRUE(
+        std::regex_match(uuid, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
         << uuid;
     uuids.insert(uuid);
     const nlohmann::json& mex = j.at("mw").at("mex");

@@ -108,14 +108,19 @@ TEST(BrenvikEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
        "'Nch_pump' must be a count"},
       {"huge signal count", [](mxArray* s) { set_field(s, "Nch_signal", scalar(1e12)); },
        "'Nch_signal' must be a count"},
-      {"short core radii", [](mxArray* s) { set_field(s, "a_fiber", row({4.1e-6})); }, "'a_fiber' must have at least 2"},
+      {"short core radii", [](mxArray* s) { set_field(s, "a_fiber", row({4.1e-6})); },
+       "'a_fiber' must have at least 2"},
       {"short reference frequencies", [](mxArray* s) { set_field(s, "freq_Raman", row({206e12})); },
        "'freq_Raman' must have at least 2"},
       {"complex signal loss", [](mxArray* s) { set_field(s, "alpha_signal", own_host::complex_matrix(2, 3)); },
        "'alpha_signal' must be a real double"},
       {"short pump loss", [](mxArray* s) { set_field(s, "alpha_pump", matrix(1, 2)); },
        "'alpha_pump' must have at least 4"},
-      {"short bandwidths", [](mxArray* s) { set_field(s, "CH_BR", row({64e9, 64e9})); }, "'CH_BR' must have at least 3"},
+      {"short bandwidths",
+       [](mxArray* s) {
+         set_field(s, "CH_BR", row({64e9, 64e9}));
+       },
+       "'CH_BR' must have at least 3"},
       {"short pump frequencies", [](mxArray* s) { set_field(s, "freq_pump_Hz", row({205e12})); },
        "'freq_pump_Hz' must have at least 2"},
       {"short target powers", [](mxArray* s) { set_field(s, "P_signal_W", matrix(2, 3)); },
@@ -158,15 +163,25 @@ TEST(BrenvikEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
        "'Nch_per_band' puts 4 channels into bands; there are only Nch_signal = 3"},
       {"too few profiles", [=](mxArray* s) { set_field(s, "SPPs_z", cells({span_profile(shape)})); },
        "at least Nspan = 2 cells; it has 1"},
-      {"char profile", [=](mxArray* s) { set_field(s, "SPPs_z", cells({span_profile(shape), own_host::text("x")})); },
+      {"char profile",
+       [=](mxArray* s) {
+         set_field(s, "SPPs_z", cells({span_profile(shape), own_host::text("x")}));
+       },
        "span 1 (SPPs_z{2}) is a char array"},
       {"complex profile",
-       [=](mxArray* s) { set_field(s, "SPPs_z", cells({own_host::complex_matrix(21, 6), span_profile(shape)})); },
+       [=](mxArray* s) {
+         set_field(s, "SPPs_z", cells({own_host::complex_matrix(21, 6), span_profile(shape)}));
+       },
        "span 0 (SPPs_z{1}) is complex"},
       {"profile without z column",
-       [=](mxArray* s) { set_field(s, "SPPs_z", cells({span_profile(shape), matrix(21, 5)})); },
+       [=](mxArray* s) {
+         set_field(s, "SPPs_z", cells({span_profile(shape), matrix(21, 5)}));
+       },
        "must have Nch_signal + Nch_pump + 1 = 6 columns (channel powers, then z); it has 5"},
-      {"profile without rows", [=](mxArray* s) { set_field(s, "SPPs_z", cells({matrix(0, 6), span_profile(shape)})); },
+      {"profile without rows",
+       [=](mxArray* s) {
+         set_field(s, "SPPs_z", cells({matrix(0, 6), span_profile(shape)}));
+       },
        "span 0 (SPPs_z{1}) must have at least one row"},
   };
   for (const BadField& c : cases) {
@@ -301,8 +316,8 @@ TEST(BrenvikHazards, OddSampleGridsEndWithoutReadingOutsideTheProfile) {
     z[rows - 1] = c.z_last;
     own_host::Outputs out = own_host::call(2, {link.get()});
     ASSERT_EQ(mxGetNumberOfElements(out[0]), shape.signals) << c.what;
-    if (!c.integrated)
-      for (double v : own_host::values(out[0])) EXPECT_EQ(v, 0.0) << c.what;
+    if (c.integrated) continue;
+    for (double v : own_host::values(out[0])) EXPECT_EQ(v, 0.0) << c.what;
   }
 }
 

@@ -29,8 +29,7 @@ TEST(QuellorEntry, RefusesAnythingButOneStruct) {
   Array link = fixture::small_link();
   Array number(own_host::scalar(1.0));
   Array text(own_host::text("link"));
-  const std::vector<std::vector<const mxArray*>> cases = {
-      {}, {link.get(), link.get()}, {number.get()}, {text.get()}};
+  const std::vector<std::vector<const mxArray*>> cases = {{}, {link.get(), link.get()}, {number.get()}, {text.get()}};
   for (const auto& in : cases) {
     HostError e = call_error(1, in);
     EXPECT_EQ(e.id, kId);
@@ -57,8 +56,10 @@ TEST(QuellorEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
        "'P_signal_W' must be a real double"},
       {"cell gain", [](mxArray* s) { set_field(s, "C_R", own_host::cell_row({})); }, "'C_R' must be a real double"},
       {"empty scalar", [](mxArray* s) { set_field(s, "c", matrix(0, 0)); }, "'c' must have at least 1 elements"},
-      {"short powers", [](mxArray* s) { set_field(s, "P_signal_W", matrix(2, 3)); }, "'P_signal_W' must have at least 9"},
-      {"short pump loss", [](mxArray* s) { set_field(s, "alpha_pump", matrix(1, 2)); }, "'alpha_pump' must have at least 4"},
+      {"short powers", [](mxArray* s) { set_field(s, "P_signal_W", matrix(2, 3)); },
+       "'P_signal_W' must have at least 9"},
+      {"short pump loss", [](mxArray* s) { set_field(s, "alpha_pump", matrix(1, 2)); },
+       "'alpha_pump' must have at least 4"},
       {"short span lengths", [](mxArray* s) { set_field(s, "Ls_km", row({10})); }, "'Ls_km' must have at least 2"},
       {"short directions", [](mxArray* s) { set_field(s, "direction_pump", row({-1})); }, "'direction_pump'"},
       {"negative count", [](mxArray* s) { set_field(s, "Nspan", scalar(-1)); }, "'Nspan' must be a count"},
@@ -82,7 +83,11 @@ TEST(QuellorEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
        "at least one gain-curve sample"},
       {"zero step", [](mxArray* s) { set_field(s, "deltaz", scalar(0)); }, "'deltaz' must be a positive"},
       {"NaN step", [nan](mxArray* s) { set_field(s, "deltaz", scalar(nan)); }, "'deltaz' must be a positive"},
-      {"negative length", [](mxArray* s) { set_field(s, "Ls_km", row({10, -5})); }, "element 1 is -5"},
+      {"negative length",
+       [](mxArray* s) {
+         set_field(s, "Ls_km", row({10, -5}));
+       },
+       "element 1 is -5"},
       {"grid beyond int", [](mxArray* s) { set_field(s, "deltaz", scalar(1e-9)); }, "samples (Ls_km*1000/deltaz + 1)"},
       {"grid beyond memory",
        [](mxArray* s) {
@@ -128,7 +133,7 @@ TEST(Quellor, ReturnsTheStructWithProfilesAndFits) {
       for (std::size_t j = 0; j < nz; ++j) EXPECT_EQ(P[j + N * nz], static_cast<double>(j) * 500.0);
       for (std::size_t k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(P[0 + k * nz], 1e-3);  // signals launched at z = 0
       for (std::size_t k = 3; k < N; ++k)
-        EXPECT_NEAR(P[nz - 1 + k * nz], 0.05, 0.05 * 1e-12);  // pumps pinned at the span end
+        EXPECT_NEAR(P[nz - 1 + k * nz], 0.05, 0.05 * 1e-12);                             // pumps pinned at the span end
       for (std::size_t k = 3; k < N; ++k) EXPECT_LT(P[0 + k * nz], P[nz - 1 + k * nz]);  // counter-propagating
     }
 
@@ -184,8 +189,7 @@ TEST(Quellor, ReportsTheFirstDivergingSpan) {
        },
        "1\n"},
       // Pumps with no signal power at all make the pump ratio infinite.
-      {"no signal power",
-       [](mxArray* s) { own_host::set_field(s, "P_signal_W", own_host::matrix(3, 3)); }, "0\n"},
+      {"no signal power", [](mxArray* s) { own_host::set_field(s, "P_signal_W", own_host::matrix(3, 3)); }, "0\n"},
   };
   for (const Case& c : cases) {
     Array link = fixture::small_link();

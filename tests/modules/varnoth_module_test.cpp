@@ -51,13 +51,18 @@ TEST(VarnothEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
   };
   const std::vector<Case> cases = {
       {[](mxArray* s) { own_host::remove_field(s, "n2"); }, "'n2' is missing"},
-      {[](mxArray* s) { set_field(s, "ML_factor", row(std::vector<double>(23, 0.0))); }, "'ML_factor' must have at least 24"},
+      {[](mxArray* s) { set_field(s, "ML_factor", row(std::vector<double>(23, 0.0))); },
+       "'ML_factor' must have at least 24"},
       {[](mxArray* s) { set_field(s, "fitting_degree", scalar(3)); }, "'fitting_degree' must be 9"},
       {[](mxArray* s) { set_field(s, "fitting_coeffi", matrix(2, 3)); }, "'fitting_coeffi' must have at least 60"},
       {[](mxArray* s) { set_field(s, "fitting_coeffi", own_host::cell_row({})); }, "'fitting_coeffi' must be a real"},
       {[](mxArray* s) { set_field(s, "P_signal_W", matrix(2, 3)); }, "'P_signal_W' must have at least 9"},
-      {[](mxArray* s) { set_field(s, "alpha_signal", row({1, 2})); }, "'alpha_signal' must have at least 6"},
-      {[](mxArray* s) { set_field(s, "beta3_ps_3_per_km", own_host::text("x")); }, "'beta3_ps_3_per_km' must be a real"},
+      {[](mxArray* s) {
+         set_field(s, "alpha_signal", row({1, 2}));
+       },
+       "'alpha_signal' must have at least 6"},
+      {[](mxArray* s) { set_field(s, "beta3_ps_3_per_km", own_host::text("x")); },
+       "'beta3_ps_3_per_km' must be a real"},
       {[](mxArray* s) { set_field(s, "Nspan", scalar(-2)); }, "'Nspan' must be a count"},
       {[](mxArray* s) { set_field(s, "Nch_signal", scalar(NAN)); }, "'Nch_signal' must be a count"},
       {[](mxArray* s) { set_field(s, "freq_beta", matrix(0, 1)); }, "'freq_beta' must have at least 1"},

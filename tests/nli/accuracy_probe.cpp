@@ -9,29 +9,32 @@
 #include "nli/special_functions.h"
 
 int main() {
-    char what[16];
-    while (std::scanf("%15s", what) == 1) {
-        if (std::strcmp(what, "K") == 0) {
-            char route[16];
-            double B, beta, L, c[10];
-            if (std::scanf("%15s %lf %lf %lf", route, &B, &beta, &L) != 4) return 1;
-            for (double& v : c)
-                if (std::scanf("%lf", &v) != 1) return 1;
-            const double K = std::strcmp(route, "series") == 0 ? nli::interference_kernel_series(B, beta, L, c)
-                             : std::strcmp(route, "closed") == 0
-                                 ? nli::interference_kernel_closed_form(B, beta, L, c)
-                                 : nli::interference_kernel(B, beta, L, c);
-            std::printf("%.17g\n", K);
-            continue;
-        }
-        double x;
-        if (std::scanf("%lf", &x) != 1) return 1;
-        double v = 0.0;
-        if (std::strcmp(what, "si") == 0) v = nli::sine_integral(x);
-        else if (std::strcmp(what, "ss") == 0) v = nli::sine_integral_integral(x);
-        else if (std::strcmp(what, "hyp") == 0) v = nli::hypergeometric_2f3_half(x);
-        else return 1;
-        std::printf("%.17g\n", v);
+  char what[16];
+  while (std::scanf("%15s", what) == 1) {
+    if (std::strcmp(what, "K") == 0) {
+      char route[16];
+      double B, beta, L, c[10];
+      if (std::scanf("%15s %lf %lf %lf", route, &B, &beta, &L) != 4) return 1;
+      for (double& v : c)
+        if (std::scanf("%lf", &v) != 1) return 1;
+      const double K = std::strcmp(route, "series") == 0   ? nli::interference_kernel_series(B, beta, L, c)
+                       : std::strcmp(route, "closed") == 0 ? nli::interference_kernel_closed_form(B, beta, L, c)
+                                                           : nli::interference_kernel(B, beta, L, c);
+      std::printf("%.17g\n", K);
+      continue;
     }
-    return 0;
+    double x;
+    if (std::scanf("%lf", &x) != 1) return 1;
+    double v = 0.0;
+    if (std::strcmp(what, "si") == 0)
+      v = nli::sine_integral(x);
+    else if (std::strcmp(what, "ss") == 0)
+      v = nli::sine_integral_integral(x);
+    else if (std::strcmp(what, "hyp") == 0)
+      v = nli::hypergeometric_2f3_half(x);
+    else
+      return 1;
+    std::printf("%.17g\n", v);
+  }
+  return 0;
 }
