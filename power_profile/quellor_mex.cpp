@@ -21,7 +21,7 @@ const std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
 // Refuses links whose profiles, fits and solver work would not fit in memory:
 // the returned profiles of all spans, the coefficients, and the working
 // arrays of the largest span (a few N x nz matrices, the N x N couplings and
-// the nz x (deg+1) Vandermonde matrix of the fit).
+// the nz x (deg+1) Vandermonde and (deg+1)^2 normal matrices of the fit).
 void require_memory_for(const frame::StructView& v, const std::vector<std::size_t>& nz, std::size_t N, std::size_t Ns,
                         std::size_t spans, double terms) {
   double profiles = 0.0, largest = 0.0;
@@ -31,7 +31,7 @@ void require_memory_for(const frame::StructView& v, const std::vector<std::size_
   }
   double n = static_cast<double>(N);
   double doubles = profiles + static_cast<double>(spans) * static_cast<double>(Ns) * terms + 8.0 * n * largest +
-                   8.0 * n * n + largest * terms + 4.0 * n * n;
+                   12.0 * n * n + largest * terms + terms * terms;
   frame::require_memory(v, 8.0 * doubles,
                         "This link (" + std::to_string(spans) + " spans, " + std::to_string(N) + " channels, up to " +
                             frame::number_text(largest) + " samples per span)");
