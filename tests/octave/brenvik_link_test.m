@@ -15,12 +15,7 @@ assert(max(abs(amp(3, :) ./ amp(1, :) - 3)) < 1e-12, 'amplifier ASE accumulates'
 % Without pumps and extra loss the band amplifier restores the launch power:
 % each band runs at the largest gain G = P_launch / P_end of its channels and
 % adds NF * h*nu * (G - 1) * B, shared out by each channel's own gain.
-dark = p;
-dark.Nch_pump = 0;
-dark.freq_pump_Hz = [];
-dark.P_pump_W = zeros(4, 0);
-dark.alpha_pump = zeros(3, 0);
-dark.direction_pump = [];
+dark = link_without_pumps(p);
 qd = Quellor(dark);
 [raman_dark, amp_dark] = Brenvik(qd);
 G = dark.P_signal_W(2, :) ./ qd.SPPs_z{1}(end, 1:8);

@@ -32,12 +32,7 @@ for s = 1:3
 end
 
 % The pumps lift the signals: compare with the same link without pumps.
-dark = p;
-dark.Nch_pump = 0;
-dark.freq_pump_Hz = [];
-dark.P_pump_W = zeros(4, 0);
-dark.alpha_pump = zeros(3, 0);
-dark.direction_pump = [];
+dark = link_without_pumps(p);
 qd = Quellor(dark);
 gain_dB = 10 * log10(q.SPPs_z{1}(end, 1:6) ./ qd.SPPs_z{1}(end, 1:6));
 assert(all(gain_dB > 1), 'Raman on-off gain above 1 dB');

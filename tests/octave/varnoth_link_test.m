@@ -3,12 +3,8 @@
 % One unpumped 80 km span with a single channel and a neutral correction
 % factor: the self-channel interference should lie close to the well-known
 % GN-model closed form.
-p = test_link_struct(1, 1, 0, 80, 100);
+p = link_without_pumps(test_link_struct(1, 1, 0, 80, 100));
 p.center_signal = p.freq_beta;
-p.freq_pump_Hz = [];
-p.P_pump_W = zeros(2, 0);
-p.alpha_pump = zeros(1, 0);
-p.direction_pump = [];
 q = Quellor(p);
 sci = Varnoth(q);
 assert(isequal(size(sci), [1 1]));
