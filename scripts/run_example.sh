@@ -8,4 +8,4 @@ bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target Quellor_octave Brenvik_octave Varnoth_octave
 cd examples
-octave-cli --no-gui --norc --quiet --eval "addpath('../build/octave'); example_link; clear mex"
+octave-cli --no-gui --norc --quiet --no-history --eval "addpath('../build/octave'); example_link; clear mex"

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the toolkit needs to build, test and run,
-# skipping those already present.
+# skipping those already present.  Recommended packages are not installed, so
+# everything used at run time is listed here: Octave draws its figures with
+# the FreeFont faces and its print command looks for Ghostscript.
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config octave liboctave-dev libeigen3-dev zlib1g-dev
-          nlohmann-json3-dev libgtest-dev libbenchmark-dev gnuplot-nox clang libclang-rt-14-dev)
+          nlohmann-json3-dev libgtest-dev libbenchmark-dev gnuplot-nox fonts-freefont-otf ghostscript
+          clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
