@@ -2,26 +2,24 @@
 // accumulated over the spans, from the power profiles in SPPs_z.
 //   [raman_ase, amplifier_ase] = Brenvik(link), both Nspan x Nch_signal.
 #include <cmath>
-#include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "ase/ase_link.h"
 #include "host/entry_guard.h"
 #include "host/field_reader.h"
+#include "host/link_reader.h"
 #include "host/resource_limits.h"
 #include "mex.h"
 
 namespace {
 
-const char* const kInvalidInput = "Brenvik:invalidInput";
-const std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+const frame::ModuleIdentity kModule{"Brenvik", "Brenvik:invalidInput", "Brenvik:internalError"};
 // The last character is U+FF01 FULLWIDTH EXCLAMATION MARK.
 const char* const kNotCell = " 'myCellField' is not cell\xEF\xBC\x81";
 
 std::string span_cell(std::size_t s) {
-  return "span " + std::to_string(s) + " (SPPs_z{" + std::to_string(s + 1) + "})";
+  return "span " + std::to_string(s + 1) + " (SPPs_z{" + std::to_string(s + 1) + "})";
 }
 
 // The profile matrix of every span: N+1 columns and at least one row.
@@ -44,9 +42,9 @@ void read_profiles(const frame::StructView& v, const mxArray* cells, std::size_t
                          " columns (channel powers, then z); it has " + std::to_string(cols) + ".");
     if (rows == 0)
       frame::fail(v, "Field 'SPPs_z': the profile of " + span_cell(s) + " must have at least one row; it has none.");
-    if (rows > static_cast<std::size_t>(kMaxCount))
+    if (rows > static_cast<std::size_t>(frame::kMaxCount))
       frame::fail(v, "Field 'SPPs_z': the profile of " + span_cell(s) + " has " + std::to_string(rows) +
-                         " rows; at most " + std::to_string(kMaxCount) + " are possible.");
+                         " rows; at most " + std::to_string(frame::kMaxCount) + " are possible.");
     in.profiles[s] = ase::SpanProfile{mxGetPr(P), rows};
   }
 }
@@ -57,8 +55,8 @@ void check_bands(const frame::StructView& v, const ase::LinkFields& in) {
   for (int b = 0; b < in.Nband; ++b) {
     const double count = std::trunc(in.Nch_per_band[b]);
     if (!(std::isfinite(count) && count >= 0.0))
-      frame::fail(v, "Field 'Nch_per_band' must hold non-negative, finite channel counts; element " +
-                         std::to_string(b) + " is " + frame::number_text(in.Nch_per_band[b]) + ".");
+      frame::fail(v, "Field 'Nch_per_band' must hold non-negative, finite channel counts; Nch_per_band(" +
+                         std::to_string(b + 1) + ") is " + frame::number_text(in.Nch_per_band[b]) + ".");
     total += count;
   }
   if (total > static_cast<double>(in.Ns))
@@ -83,52 +81,42 @@ void require_memory_for(const frame::StructView& v, const ase::LinkFields& in, s
                             " channels, up to " + frame::number_text(largest) + " samples per span)");
 }
 
-ase::LinkFields read_link(const frame::StructView& v) {
-  using frame::checked_product;
-  using frame::read_count;
-  using frame::read_doubles;
-  using frame::read_scalar;
+ase::LinkFields read_link(frame::LinkReader& r) {
+  const frame::StructView& v = r.view();
   ase::LinkFields in;
-  in.k_Boltz = read_scalar(v, "k_Boltz");
-  in.h_Planck = read_scalar(v, "h_Planck");
-  in.T_room = read_scalar(v, "T_room");
-  in.c = read_scalar(v, "c");
-  in.deltaz = read_scalar(v, "deltaz");
+  in.k_Boltz = r.scalar("k_Boltz");
+  in.h_Planck = r.scalar("h_Planck");
+  in.T_room = r.scalar("T_room");
+  in.c = r.scalar("c");
+  r.scalar("deltaz");  // must exist; its value is checked after the profiles' type
+  // Profiles that are not a cell array get their own message, ahead of the
+  // remaining fields.
   const mxArray* cells = frame::require_field(v, "SPPs_z");
   if (!mxIsCell(cells)) throw frame::ModuleError{"", kNotCell};
+  in.deltaz = r.spacing("deltaz");
+  in.Ns = r.signals();
+  in.Np = r.pumps();
+  in.Nspan = r.spans();
+  const std::size_t N = r.channels();
 
-  if (!(std::isfinite(in.deltaz) && in.deltaz > 0.0))
-    frame::fail(v, "Field 'deltaz' must be a positive, finite sample spacing in metres; it is " +
-                       frame::number_text(in.deltaz) + ".");
-  in.Ns = static_cast<std::size_t>(read_count(v, "Nch_signal", kMaxCount));
-  in.Np = static_cast<std::size_t>(read_count(v, "Nch_pump", kMaxCount));
-  in.Nspan = static_cast<std::size_t>(read_count(v, "Nspan", kMaxCount));
-  const std::size_t S = in.Nspan, Ns = in.Ns, Np = in.Np;
-  const std::size_t N = frame::checked_sum(v, Ns, Np, static_cast<std::size_t>(kMaxCount) - 1, "Nch_signal + Nch_pump");
-
-  in.a_fiber = read_doubles(v, "a_fiber", S, "one per span, Nspan");
-  in.NA = read_doubles(v, "NA", S, "one per span, Nspan");
-  in.freq_Raman = read_doubles(v, "freq_Raman", S, "one per span, Nspan");
-  in.alpha_signal =
-      read_doubles(v, "alpha_signal", checked_product(v, S, Ns, SIZE_MAX, "Nspan x Nch_signal"), "Nspan x Nch_signal");
-  in.alpha_pump =
-      read_doubles(v, "alpha_pump", checked_product(v, S, Np, SIZE_MAX, "Nspan x Nch_pump"), "Nspan x Nch_pump");
-  in.CH_BR = read_doubles(v, "CH_BR", Ns, "one per signal, Nch_signal");
-  in.center_signal = read_doubles(v, "center_signal", Ns, "Nch_signal");
-  in.freq_pump_Hz = read_doubles(v, "freq_pump_Hz", Np, "Nch_pump");
-  in.P_signal_W = read_doubles(v, "P_signal_W", checked_product(v, S + 1, Ns, SIZE_MAX, "(Nspan+1) x Nch_signal"),
-                               "(Nspan+1) x Nch_signal");
-  frame::require_columns(v, "P_signal_W", Ns, "Nch_signal");
-  in.extra_loss =
-      read_doubles(v, "extra_loss", checked_product(v, S, Ns, SIZE_MAX, "Nspan x Nch_signal"), "Nspan x Nch_signal");
-  in.NF_dB = read_doubles(v, "NF_dB", checked_product(v, S, Ns, SIZE_MAX, "Nspan x Nch_signal"), "Nspan x Nch_signal");
-  in.C_R = read_doubles(v, "C_R", 0, "");
-  in.freq_C_R = read_doubles(v, "freq_C_R", 0, "");
-  const frame::GainCurveShape g = frame::read_gain_curve_shape(v, S);
+  in.a_fiber = r.per_span("a_fiber");
+  in.NA = r.per_span("NA");
+  in.freq_Raman = r.per_span("freq_Raman");
+  in.alpha_signal = r.span_by_signal("alpha_signal");
+  in.alpha_pump = r.span_by_pump("alpha_pump");
+  in.CH_BR = r.per_signal("CH_BR");
+  in.center_signal = r.per_signal("center_signal");
+  in.freq_pump_Hz = r.per_pump("freq_pump_Hz");
+  in.P_signal_W = r.launch_by_signal("P_signal_W");
+  in.extra_loss = r.span_by_signal("extra_loss");
+  in.NF_dB = r.span_by_signal("NF_dB");
+  const frame::GainCurveFields g = r.gain_curves();
+  in.C_R = g.gain;
+  in.freq_C_R = g.shift;
   in.gain_rows = g.rows;
   in.gain_cols = g.cols;
-  in.Nband = static_cast<int>(read_count(v, "Nband", kMaxCount));
-  in.Nch_per_band = read_doubles(v, "Nch_per_band", static_cast<std::size_t>(in.Nband), "one per band, Nband");
+  in.Nband = static_cast<int>(r.count("Nband"));
+  in.Nch_per_band = frame::read_doubles(v, "Nch_per_band", static_cast<std::size_t>(in.Nband), "one per band, Nband");
   check_bands(v, in);
   read_profiles(v, cells, N, in);
   require_memory_for(v, in, N);
@@ -137,10 +125,10 @@ ase::LinkFields read_link(const frame::StructView& v) {
 
 void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 1) throw frame::ModuleError{"Brenvik:nrhs", "need a structure"};
-  const frame::StructView v{prhs[0], kInvalidInput};
+  frame::LinkReader reader(prhs[0], kModule.input_error_id);
   if (!mxIsStruct(prhs[0]))
-    frame::fail(v, std::string("The argument must be the parameter struct; it is ") + frame::kind_of(prhs[0]) + ".");
-  const ase::LinkFields in = read_link(v);
+    reader.fail(std::string("The argument must be the parameter struct; it is ") + frame::kind_of(prhs[0]) + ".");
+  const ase::LinkFields in = read_link(reader);
   const ase::AseOutputs result = ase::compute_ase(in);
 
   const std::size_t count = in.Nspan * in.Ns;
@@ -159,5 +147,5 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   auto body = [&] { run(nlhs, plhs, nrhs, prhs); };
-  frame::guarded_entry(kInvalidInput, body);
+  frame::guarded_entry(kModule, body);
 }

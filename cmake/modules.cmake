@@ -1,17 +1,28 @@
-# Builds one extension module for every host we support:
+# One call registers a module for every host we support:
+#   add_link_module(NAME <Name> GLUE <file> CORE <library> HELP <file.m>)
+# gives
 #   <Name>_own     static library against our own host layer (C++ tests, fuzzers)
-#   <Name>_octave  build/octave/<Name>.mex for GNU Octave
+#   <Name>_octave  <build>/octave/<Name>.mex for GNU Octave, help text beside it
 #   <Name>_matlab  <Name>.mexa64 through FindMatlab, when LINK_TOOLKIT_MATLAB is on
-# The glue and the shared frame are compiled once per host, because they see
-# that host's mex.h; the host-free cores are linked in as they are.
+# and an install rule for the Octave module and its help text.  The shared
+# frame (host/) is one static library per host, because it sees that host's
+# mex.h; the host-free cores are linked as they are.  Every registered name is
+# kept in the global property LINK_MODULES for the tests and fuzzers.
 
 set(LINK_FRAME_SOURCES
   ${PROJECT_SOURCE_DIR}/host/field_reader.cpp
+  ${PROJECT_SOURCE_DIR}/host/link_reader.cpp
   ${PROJECT_SOURCE_DIR}/host/entry_guard.cpp
   ${PROJECT_SOURCE_DIR}/host/matrix_printer.cpp
   ${PROJECT_SOURCE_DIR}/host/resource_limits.cpp)
 set(LINK_VERSION_SOURCE ${PROJECT_SOURCE_DIR}/host/api_version.cpp)
+# Where `cmake --install` puts the modules, their help texts and the examples:
+# one folder to add to the Octave path.
+set(LINK_INSTALL_DIR raman_link_toolkit)
 
+if(LINK_TOOLKIT_SANITIZE)
+  set(LINK_TOOLKIT_OCTAVE OFF)  # sanitizer runtimes cannot be loaded into octave-cli
+endif()
 if(LINK_TOOLKIT_OCTAVE)
   find_program(MKOCTFILE mkoctfile)
   if(NOT MKOCTFILE)
@@ -35,40 +46,82 @@ endif()
 
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
 
-# A fresh manifest (new UUID) for every build of every variant of a module.
-function(link_module_manifest out_var variant)
+# The frame libraries, one per host.
+function(link_add_frames)
+  add_library(link_frame_own STATIC ${LINK_FRAME_SOURCES})
+  target_include_directories(link_frame_own PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(link_frame_own PUBLIC own_host)
+  if(LINK_TOOLKIT_OCTAVE)
+    add_library(link_frame_octave STATIC ${LINK_FRAME_SOURCES})
+    target_include_directories(link_frame_octave PUBLIC ${OCTAVE_INCLUDE_DIRS} ${PROJECT_SOURCE_DIR})
+  endif()
+  if(LINK_TOOLKIT_MATLAB)
+    add_library(link_frame_matlab STATIC ${LINK_FRAME_SOURCES})
+    target_include_directories(link_frame_matlab PUBLIC ${Matlab_INCLUDE_DIRS} ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(link_frame_matlab PUBLIC MATLAB_MEX_FILE)
+  endif()
+endfunction()
+
+# Every static library of ours that `target` links, directly or not.
+function(link_collect_libraries out_var target)
+  set(seen ${${out_var}})
+  get_target_property(deps ${target} LINK_LIBRARIES)
+  foreach(dep IN LISTS deps)
+    if(TARGET ${dep} AND NOT dep IN_LIST seen)
+      get_target_property(type ${dep} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY")
+        list(APPEND seen ${dep})
+        link_collect_libraries(seen ${dep})
+      endif()
+    endif()
+  endforeach()
+  set(${out_var} ${seen} PARENT_SCOPE)
+endfunction()
+
+# A fresh manifest (new UUID) whenever the module is relinked: the generated
+# source depends on the glue and on every library the module links, so a
+# change to any of them writes a new UUID.
+function(link_module_manifest out_var variant glue)
   set(manifest_c ${CMAKE_BINARY_DIR}/generated/${variant}_manifest.c)
   add_custom_command(OUTPUT ${manifest_c}
     COMMAND make_manifest ${manifest_c}
-    DEPENDS make_manifest ${ARGN}
+    DEPENDS make_manifest ${glue} ${ARGN}
     COMMENT "Writing the version manifest of ${variant}")
   set(${out_var} ${manifest_c} PARENT_SCOPE)
 endfunction()
 
 function(add_link_module)
-  cmake_parse_arguments(M "" "NAME" "GLUE;CORE" ${ARGN})
+  cmake_parse_arguments(M "" "NAME;GLUE;CORE;HELP" "" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY LINK_MODULES ${M_NAME})
+  set(libraries ${M_CORE})
+  link_collect_libraries(libraries ${M_CORE})
 
-  link_module_manifest(manifest_c ${M_NAME}_own ${M_GLUE} ${LINK_FRAME_SOURCES})
-  add_library(${M_NAME}_own STATIC ${M_GLUE} ${LINK_FRAME_SOURCES} ${LINK_VERSION_SOURCE} ${manifest_c})
-  target_include_directories(${M_NAME}_own PUBLIC ${PROJECT_SOURCE_DIR}/host/own PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${M_NAME}_own PUBLIC own_host ${M_CORE})
+  # Tests and fuzzers call the entry point directly: no manifest, no version export.
+  add_library(${M_NAME}_own STATIC ${M_GLUE})
+  target_link_libraries(${M_NAME}_own PUBLIC link_frame_own ${M_CORE})
 
-  if(LINK_TOOLKIT_OCTAVE AND NOT LINK_TOOLKIT_SANITIZE)
-    link_module_manifest(manifest_c ${M_NAME}_octave ${M_GLUE} ${LINK_FRAME_SOURCES})
-    add_library(${M_NAME}_octave MODULE ${M_GLUE} ${LINK_FRAME_SOURCES} ${LINK_VERSION_SOURCE} ${manifest_c})
-    target_include_directories(${M_NAME}_octave PRIVATE ${OCTAVE_INCLUDE_DIRS} ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${M_NAME}_octave PRIVATE ${M_CORE})
+  if(LINK_TOOLKIT_OCTAVE)
+    link_module_manifest(manifest_c ${M_NAME}_octave ${M_GLUE} link_frame_octave ${libraries})
+    add_library(${M_NAME}_octave MODULE ${M_GLUE} ${LINK_VERSION_SOURCE} ${manifest_c})
+    target_link_libraries(${M_NAME}_octave PRIVATE link_frame_octave ${M_CORE})
     target_link_options(${M_NAME}_octave PRIVATE -Wl,-Bsymbolic)
     set_target_properties(${M_NAME}_octave PROPERTIES
       OUTPUT_NAME ${M_NAME} PREFIX "" SUFFIX ".mex"
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/octave)
+    # `help <Name>` reads the .m file beside the module; the compiled module
+    # takes precedence for calls.
+    configure_file(${M_HELP} ${CMAKE_BINARY_DIR}/octave/${M_NAME}.m COPYONLY)
+    install(TARGETS ${M_NAME}_octave LIBRARY DESTINATION ${LINK_INSTALL_DIR})
+    install(FILES ${M_HELP} DESTINATION ${LINK_INSTALL_DIR} RENAME ${M_NAME}.m)
   endif()
 
   if(LINK_TOOLKIT_MATLAB)
     # matlab_add_mex adds MATLAB's own version export, so ours is left out.
-    link_module_manifest(manifest_c ${M_NAME}_matlab ${M_GLUE} ${LINK_FRAME_SOURCES})
+    link_module_manifest(manifest_c ${M_NAME}_matlab ${M_GLUE} link_frame_matlab ${libraries})
     matlab_add_mex(NAME ${M_NAME}_matlab OUTPUT_NAME ${M_NAME}
-      SRC ${M_GLUE} ${LINK_FRAME_SOURCES} ${manifest_c} LINK_TO ${M_CORE})
-    target_include_directories(${M_NAME}_matlab PRIVATE ${PROJECT_SOURCE_DIR})
+      SRC ${M_GLUE} ${manifest_c} LINK_TO link_frame_matlab ${M_CORE})
+    add_custom_command(TARGET ${M_NAME}_matlab POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${M_HELP} $<TARGET_FILE_DIR:${M_NAME}_matlab>/${M_NAME}.m
+      COMMENT "Help text beside the MATLAB module ${M_NAME}")
   endif()
 endfunction()

@@ -11,6 +11,16 @@ void record(ErrorReport& r, const char* id, const char* message) {
   std::snprintf(r.message, sizeof r.message, "%s", message ? message : "");
 }
 
+void record_internal(ErrorReport& r, const ModuleIdentity& m, const char* what) {
+  r.raised = true;
+  r.has_id = true;
+  std::snprintf(r.id, sizeof r.id, "%s", m.internal_error_id);
+  std::snprintf(r.message, sizeof r.message,
+                "Internal error in %s (%s). This is a fault of the module, not of the parameter struct; "
+                "please report it with the struct that caused it.",
+                m.name, what ? what : "");
+}
+
 void raise_if_recorded(const ErrorReport& r) {
   if (!r.raised) return;
   if (r.has_id) mexErrMsgIdAndTxt(r.id, "%s", r.message);

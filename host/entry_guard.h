@@ -24,21 +24,34 @@ struct ErrorReport {
 
 void record(ErrorReport& r, const char* id, const char* message);
 
+// Who raises: the module's name, the identifier of its input errors and the
+// identifier of its own faults (an exception no input check raised).
+struct ModuleIdentity {
+  const char* name;
+  const char* input_error_id;
+  const char* internal_error_id;
+};
+
+// Records a fault of the module itself, naming the exception's text.
+// Allocates nothing, so it is safe inside a catch handler.
+void record_internal(ErrorReport& r, const ModuleIdentity& m, const char* what);
+
 // Runs `body`; a ModuleError, an allocation failure or any other exception is
-// recorded in `r` (with `module_error_id` for failures that carry no id).
+// recorded in `r`.  Running out of memory is the link's size, so it is an
+// input error; anything else unexpected is the module's own fault.
 template <class Body>
-void capture_errors(ErrorReport& r, const char* module_error_id, Body&& body) noexcept {
+void capture_errors(ErrorReport& r, const ModuleIdentity& m, Body&& body) noexcept {
   r.raised = false;
   try {
     body();
   } catch (const ModuleError& e) {
     record(r, e.id.empty() ? nullptr : e.id.c_str(), e.message.c_str());
   } catch (const std::bad_alloc&) {
-    record(r, module_error_id, "Not enough memory for this link.");
+    record(r, m.input_error_id, "Not enough memory for this link.");
   } catch (const std::exception& e) {
-    record(r, module_error_id, e.what());
+    record_internal(r, m, e.what());
   } catch (...) {
-    record(r, module_error_id, "Unexpected failure inside the module.");
+    record_internal(r, m, "unknown exception");
   }
 }
 
@@ -49,9 +62,9 @@ void raise_if_recorded(const ErrorReport& r);
 // what it recorded.  `body` is taken by reference, so nothing with a
 // destructor lives in this frame when the host error is raised.
 template <class Body>
-void guarded_entry(const char* module_error_id, Body& body) {
+void guarded_entry(const ModuleIdentity& m, Body& body) {
   ErrorReport report;
-  capture_errors(report, module_error_id, body);
+  capture_errors(report, m, body);
   raise_if_recorded(report);
 }
 

@@ -55,33 +55,11 @@ std::int64_t read_count(const StructView& v, const char* name, std::int64_t max)
   return static_cast<std::int64_t>(x);
 }
 
-std::size_t element_count(const StructView& v, const char* name) {
-  return mxGetNumberOfElements(require_field(v, name));
-}
-
 void require_columns(const StructView& v, const char* name, std::size_t expected, const char* what) {
   std::size_t have = mxGetN(require_field(v, name));
   if (have != expected)
     fail(v, std::string("Field '") + name + "' must have one column per channel, " + what + " = " +
                 std::to_string(expected) + "; it has " + std::to_string(have) + ".");
-}
-
-GainCurveShape read_gain_curve_shape(const StructView& v, std::size_t spans) {
-  read_doubles(v, "C_R", 0, "");
-  read_doubles(v, "freq_C_R", 0, "");
-  const mxArray* g = require_field(v, "C_R");
-  const mxArray* x = require_field(v, "freq_C_R");
-  GainCurveShape shape{mxGetM(g), mxGetN(g)};
-  if (mxGetM(x) != shape.rows || mxGetN(x) != shape.cols)
-    fail(v, "Fields 'C_R' and 'freq_C_R' must have the same shape; they are " + std::to_string(shape.rows) + " x " +
-                std::to_string(shape.cols) + " and " + std::to_string(mxGetM(x)) + " x " + std::to_string(mxGetN(x)) +
-                ".");
-  if (spans > 0 && shape.rows < spans)
-    fail(v, "Field 'C_R' must have a gain-curve row per span, at least Nspan = " + std::to_string(spans) +
-                " rows; it has " + std::to_string(shape.rows) + ".");
-  if (spans > 0 && shape.cols == 0)
-    fail(v, "Field 'C_R' must hold at least one gain-curve sample per span; it is empty.");
-  return shape;
 }
 
 std::size_t checked_sum(const StructView& v, std::size_t a, std::size_t b, std::size_t limit, const char* what) {

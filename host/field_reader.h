@@ -43,19 +43,9 @@ double read_scalar(const StructView& v, const char* name);
 // finite, negative or larger than `max`.
 std::int64_t read_count(const StructView& v, const char* name, std::int64_t max);
 
-// Element count of a field that was already read.
-std::size_t element_count(const StructView& v, const char* name);
-
 // Refuses a field whose column count differs from `expected` (`what` names
 // the count, for example "Nch_signal").
 void require_columns(const StructView& v, const char* name, std::size_t expected, const char* what);
-
-// The gain curves C_R and freq_C_R: same shape, a row per span (at least
-// `spans` rows) and at least one sample per row when any span is solved.
-struct GainCurveShape {
-  std::size_t rows, cols;
-};
-GainCurveShape read_gain_curve_shape(const StructView& v, std::size_t spans);
 
 // What kind of array `a` is, for messages ("a cell array", "complex", ...).
 const char* kind_of(const mxArray* a);

@@ -109,3 +109,14 @@ void compute_sci(const SciFields& in, double* sci) {
 }
 
 }  // namespace nli
+
+namespace nli {
+
+double sci_working_set_bytes(std::size_t spans, std::size_t channels) {
+  // Per element: seven tables of compute_sci, the ten coefficient planes in
+  // km and the result; per span the length, per channel the area.
+  const double S = static_cast<double>(spans), C = static_cast<double>(channels);
+  return 8.0 * ((7.0 + static_cast<double>(kProfileCoefficients) + 1.0) * S * C + S + C);
+}
+
+}  // namespace nli

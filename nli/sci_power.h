@@ -34,6 +34,9 @@ struct SciFields {
 // accumulated up to the end of span s, final correction included.
 void compute_sci(const SciFields& in, double* sci);
 
+// Bytes compute_sci allocates for a link of this size, its result included.
+double sci_working_set_bytes(std::size_t spans, std::size_t channels);
+
 }  // namespace nli
 
 #endif

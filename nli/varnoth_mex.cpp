@@ -1,64 +1,78 @@
 // Varnoth: self-channel interference power of every channel, per span and
 // accumulated over the spans, from the fitted power profiles of Quellor.
-#include <cstdint>
-#include <limits>
 #include <string>
 
 #include "host/entry_guard.h"
 #include "host/field_reader.h"
+#include "host/link_reader.h"
 #include "host/resource_limits.h"
 #include "mex.h"
+#include "nli/interference_kernel.h"
 #include "nli/sci_power.h"
 
 namespace {
 
-const char* const kInvalidInput = "Varnoth_mex:invalidInput";
-const std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+const frame::ModuleIdentity kModule{"Varnoth", "Varnoth_mex:invalidInput", "Varnoth:internalError"};
 
-nli::SciFields read_link(const frame::StructView& v) {
-  using frame::checked_product;
-  using frame::read_doubles;
-  using frame::read_scalar;
+// The fitted profiles as Quellor returns them: Nspan x Nch_signal x planes,
+// at least the ten planes of a degree-9 polynomial.  A mismatch means the
+// struct changed after Quellor ran; reading on would mix up channels.
+const double* read_fits(frame::LinkReader& r) {
+  const std::size_t S = r.spans(), C = r.signals();
+  const double* fits = frame::read_doubles(r.view(), "fitting_coeffi", 0, "");
+  const mxArray* f = frame::require_field(r.view(), "fitting_coeffi");
+  const mwSize ndims = mxGetNumberOfDimensions(f);
+  const mwSize* dims = mxGetDimensions(f);
+  std::size_t planes = 1;
+  for (mwSize d = 2; d < ndims; ++d) planes *= static_cast<std::size_t>(dims[d]);
+  if (static_cast<std::size_t>(dims[0]) != S || static_cast<std::size_t>(dims[1]) != C ||
+      planes < nli::kProfileCoefficients) {
+    std::string shape = std::to_string(dims[0]);
+    for (mwSize d = 1; d < ndims; ++d) shape += " x " + std::to_string(dims[d]);
+    r.fail("Field 'fitting_coeffi' must be Nspan x Nch_signal x 10 or more, " + std::to_string(S) + " x " +
+           std::to_string(C) + " x 10 or more, as Quellor returns it for this struct; it is " + shape + ".");
+  }
+  return fits;
+}
+
+nli::SciFields read_link(frame::LinkReader& r) {
+  const frame::StructView& v = r.view();
   nli::SciFields in;
-  in.ML_factor = read_doubles(v, "ML_factor", 24, "the correction-factor coefficients, 24");
-  in.c = read_scalar(v, "c");
-  in.Nspan = static_cast<std::size_t>(frame::read_count(v, "Nspan", kMaxCount));
-  const std::size_t S = in.Nspan;
-  in.Ls_km = read_doubles(v, "Ls_km", S, "one per span, Nspan");
-  in.Nch = static_cast<std::size_t>(frame::read_count(v, "Nch_signal", kMaxCount));
-  const std::size_t C = in.Nch;
-  const std::size_t n = checked_product(v, S, C, kMaxCount, "Nspan x Nch_signal");
-  in.center_signal = read_doubles(v, "center_signal", C, "Nch_signal");
-  in.freq_beta = read_scalar(v, "freq_beta");
-  in.roll_off = read_doubles(v, "roll_off", C, "Nch_signal");
-  in.CH_BR = read_doubles(v, "CH_BR", C, "Nch_signal");
-  in.PHI = read_doubles(v, "PHI", C, "Nch_signal");
-  in.P_signal_W = read_doubles(v, "P_signal_W", checked_product(v, S + 1, C, SIZE_MAX, "(Nspan+1) x Nch_signal"),
-                               "(Nspan+1) x Nch_signal");
-  in.beta2_ps_2_per_km = read_doubles(v, "beta2_ps_2_per_km", S, "one per span, Nspan");
-  in.beta3_ps_3_per_km = read_doubles(v, "beta3_ps_3_per_km", S, "one per span, Nspan");
-  in.beta4_ps_4_per_km = read_doubles(v, "beta4_ps_4_per_km", S, "one per span, Nspan");
-  in.n2 = read_doubles(v, "n2", S, "one per span, Nspan");
-  in.NA = read_doubles(v, "NA", S, "one per span, Nspan");
-  in.a_fiber = read_doubles(v, "a_fiber", S, "one per span, Nspan");
-  const std::int64_t deg = frame::read_count(v, "fitting_degree", kMaxCount);
+  in.ML_factor = frame::read_doubles(v, "ML_factor", 24, "the correction-factor coefficients, 24");
+  in.c = r.scalar("c");
+  in.Nspan = r.spans();
+  in.Ls_km = r.span_lengths_km("Ls_km");
+  in.Nch = r.signals();
+  in.center_signal = r.per_signal("center_signal");
+  in.freq_beta = r.scalar("freq_beta");
+  in.roll_off = r.per_signal("roll_off");
+  in.CH_BR = r.per_signal("CH_BR");
+  in.PHI = r.per_signal("PHI");
+  in.P_signal_W = r.launch_by_signal("P_signal_W");
+  in.beta2_ps_2_per_km = r.per_span("beta2_ps_2_per_km");
+  in.beta3_ps_3_per_km = r.per_span("beta3_ps_3_per_km");
+  in.beta4_ps_4_per_km = r.per_span("beta4_ps_4_per_km");
+  in.n2 = r.per_span("n2");
+  in.NA = r.per_span("NA");
+  in.a_fiber = r.per_span("a_fiber");
+  const std::size_t deg = r.count("fitting_degree");
   if (deg < 9)
-    frame::fail(v,
-                "Field 'fitting_degree' must be 9: the interference integral needs ten coefficients per profile; "
-                "it is " +
-                    std::to_string(deg) + ".");
-  in.fitting_coeffi = read_doubles(v, "fitting_coeffi", checked_product(v, n, 10, SIZE_MAX, "Nspan x Nch_signal x 10"),
-                                   "Nspan x Nch_signal x 10 coefficients");
-  in.alpha_signal = read_doubles(v, "alpha_signal", n, "Nspan x Nch_signal");
-  // Result, kernel inputs, ten coefficient planes and the per-element tables.
-  frame::require_memory(v, 8.0 * 40.0 * static_cast<double>(n),
-                        "This link (" + std::to_string(S) + " spans x " + std::to_string(C) + " channels)");
+    r.fail(
+        "Field 'fitting_degree' must be at least 9: the interference integral reads the ten coefficients of a "
+        "degree-9 profile polynomial; it is " +
+        std::to_string(deg) + ".");
+  in.fitting_coeffi = read_fits(r);
+  in.alpha_signal = r.span_by_signal("alpha_signal");
+  frame::require_memory(v, nli::sci_working_set_bytes(in.Nspan, in.Nch),
+                        "This link (" + std::to_string(in.Nspan) + " spans x " + std::to_string(in.Nch) + " channels)");
   return in;
 }
 
 void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 1 || !mxIsStruct(prhs[0])) throw frame::ModuleError{kInvalidInput, "Input must be a struct with fields."};
-  const nli::SciFields in = read_link(frame::StructView{prhs[0], kInvalidInput});
+  if (nrhs != 1 || !mxIsStruct(prhs[0]))
+    throw frame::ModuleError{kModule.input_error_id, "Input must be a struct with fields."};
+  frame::LinkReader reader(prhs[0], kModule.input_error_id);
+  const nli::SciFields in = read_link(reader);
   frame::OwnedArray sci(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
   if (in.Nspan * in.Nch > 0) nli::compute_sci(in, mxGetPr(sci.get()));
   plhs[0] = sci.release();
@@ -68,5 +82,5 @@ void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
 extern "C" void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   auto body = [&] { run(plhs, nrhs, prhs); };
-  frame::guarded_entry(kInvalidInput, body);
+  frame::guarded_entry(kModule, body);
 }

@@ -2,21 +2,19 @@
 // polynomial fits of the signals' normalised profiles.  Returns a copy of the
 // parameter struct with SPPs_z and fitting_coeffi set.
 #include <cmath>
-#include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "host/entry_guard.h"
 #include "host/field_reader.h"
+#include "host/link_reader.h"
 #include "host/resource_limits.h"
 #include "mex.h"
 #include "power_profile/power_profile_link.h"
 
 namespace {
 
-const char* const kInvalidInput = "Quellor_mex:InvalidInput";
-const std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+const frame::ModuleIdentity kModule{"Quellor", "Quellor_mex:InvalidInput", "Quellor:internalError"};
 
 // Refuses links whose profiles, fits and solver work would not fit in memory:
 // the returned profiles of all spans, the coefficients, and the working
@@ -61,69 +59,52 @@ void require_work_for(const frame::StructView& v, const power_profile::LinkField
       "Solving this link (" + std::to_string(in.Nspan) + " spans, " + frame::number_text(n) + " channels)");
 }
 
-struct ReadLink {
+// The link as read, with the sample count of every span.
+struct QuellorInput {
   power_profile::LinkFields in;
-  std::vector<std::size_t> nz;  // samples of every span
+  std::vector<std::size_t> nz;
 };
 
-ReadLink read_link(const frame::StructView& v) {
-  using frame::read_count;
-  using frame::read_doubles;
-  using frame::read_scalar;
-  ReadLink r;
-  power_profile::LinkFields& in = r.in;
-  in.Ns = static_cast<std::size_t>(read_count(v, "Nch_signal", kMaxCount));
-  in.Np = static_cast<std::size_t>(read_count(v, "Nch_pump", kMaxCount));
-  in.c = read_scalar(v, "c");
-  in.deltaz = read_scalar(v, "deltaz");
-  in.Nspan = static_cast<std::size_t>(read_count(v, "Nspan", kMaxCount));
-  in.deg = static_cast<int>(read_count(v, "fitting_degree", kMaxCount - 1));
-  const std::size_t S = in.Nspan, Ns = in.Ns, Np = in.Np;
-  const std::size_t N = frame::checked_sum(v, Ns, Np, kMaxCount, "Nch_signal + Nch_pump");
+QuellorInput read_link(frame::LinkReader& r) {
+  QuellorInput q;
+  power_profile::LinkFields& in = q.in;
+  in.Ns = r.signals();
+  in.Np = r.pumps();
+  in.c = r.scalar("c");
+  in.deltaz = r.spacing("deltaz");
+  in.Nspan = r.spans();
+  in.deg = static_cast<int>(r.count("fitting_degree"));
+  const std::size_t N = r.channels();
 
-  in.a_fiber = read_doubles(v, "a_fiber", S, "one per span, Nspan");
-  in.NA = read_doubles(v, "NA", S, "one per span, Nspan");
-  in.Ls_km = read_doubles(v, "Ls_km", S, "one per span, Nspan");
-  in.center_signal = read_doubles(v, "center_signal", Ns, "Nch_signal");
-  in.freq_pump_Hz = read_doubles(v, "freq_pump_Hz", Np, "Nch_pump");
-  const std::size_t rows = S + 1;
-  in.P_signal_W = read_doubles(v, "P_signal_W", frame::checked_product(v, rows, Ns, SIZE_MAX, "(Nspan+1) x Nch_signal"),
-                               "(Nspan+1) x Nch_signal");
-  in.P_pump_W = read_doubles(v, "P_pump_W", frame::checked_product(v, rows, Np, SIZE_MAX, "(Nspan+1) x Nch_pump"),
-                             "(Nspan+1) x Nch_pump");
-  frame::require_columns(v, "P_signal_W", Ns, "Nch_signal");
-  frame::require_columns(v, "P_pump_W", Np, "Nch_pump");
-  in.alpha_signal = read_doubles(v, "alpha_signal", frame::checked_product(v, S, Ns, SIZE_MAX, "Nspan x Nch_signal"),
-                                 "Nspan x Nch_signal");
-  in.alpha_pump =
-      read_doubles(v, "alpha_pump", frame::checked_product(v, S, Np, SIZE_MAX, "Nspan x Nch_pump"), "Nspan x Nch_pump");
-  in.direction_signal = read_doubles(v, "direction_signal", Ns, "one sign per signal, Nch_signal");
-  in.direction_pump = read_doubles(v, "direction_pump", Np, "one sign per pump, Nch_pump");
-  in.freq_Raman = read_doubles(v, "freq_Raman", S, "one per span, Nspan");
-  in.C_R = read_doubles(v, "C_R", 0, "");
-  in.freq_C_R = read_doubles(v, "freq_C_R", 0, "");
-  frame::GainCurveShape g = frame::read_gain_curve_shape(v, S);
+  in.a_fiber = r.per_span("a_fiber");
+  in.NA = r.per_span("NA");
+  in.Ls_km = r.span_lengths_km("Ls_km");
+  in.center_signal = r.per_signal("center_signal");
+  in.freq_pump_Hz = r.per_pump("freq_pump_Hz");
+  in.P_signal_W = r.launch_by_signal("P_signal_W");
+  in.P_pump_W = r.launch_by_pump("P_pump_W");
+  in.alpha_signal = r.span_by_signal("alpha_signal");
+  in.alpha_pump = r.span_by_pump("alpha_pump");
+  in.direction_signal = r.per_signal("direction_signal");
+  in.direction_pump = r.per_pump("direction_pump");
+  in.freq_Raman = r.per_span("freq_Raman");
+  const frame::GainCurveFields g = r.gain_curves();
+  in.C_R = g.gain;
+  in.freq_C_R = g.shift;
   in.gain_rows = g.rows;
   in.gain_cols = g.cols;
 
-  if (!(std::isfinite(in.deltaz) && in.deltaz > 0.0))
-    frame::fail(
-        v, "Field 'deltaz' must be a positive, finite step in metres; it is " + frame::number_text(in.deltaz) + ".");
-  r.nz.resize(S);
-  for (std::size_t s = 0; s < S; ++s) {
-    double L = in.Ls_km[s];
-    if (!(std::isfinite(L) && L >= 0.0))
-      frame::fail(v, "Field 'Ls_km' must hold non-negative, finite span lengths in km; element " + std::to_string(s) +
-                         " is " + frame::number_text(L) + ".");
-    double samples = power_profile::span_samples(L, in.deltaz);
-    if (!(samples <= static_cast<double>(kMaxCount)))
-      frame::fail(v, "Span " + std::to_string(s) + " would need " + frame::number_text(samples) +
-                         " samples (Ls_km*1000/deltaz + 1); at most " + std::to_string(kMaxCount) + " are possible.");
-    r.nz[s] = static_cast<std::size_t>(samples);
+  q.nz.resize(in.Nspan);
+  for (std::size_t s = 0; s < in.Nspan; ++s) {
+    const double samples = power_profile::span_samples(in.Ls_km[s], in.deltaz);
+    if (!(samples <= static_cast<double>(frame::kMaxCount)))
+      r.fail("Span " + std::to_string(s + 1) + " would need " + frame::number_text(samples) +
+             " samples (Ls_km*1000/deltaz + 1); at most " + std::to_string(frame::kMaxCount) + " are possible.");
+    q.nz[s] = static_cast<std::size_t>(samples);
   }
-  require_memory_for(v, r.nz, N, Ns, S, static_cast<double>(in.deg) + 1.0);
-  require_work_for(v, in, r.nz);
-  return r;
+  require_memory_for(r.view(), q.nz, N, in.Ns, in.Nspan, static_cast<double>(in.deg) + 1.0);
+  require_work_for(r.view(), in, q.nz);
+  return q;
 }
 
 // Replaces or adds field `name` of `s`, releasing the value it held.
@@ -135,9 +116,9 @@ void store_field(mxArray* s, const char* name, frame::OwnedArray value) {
 }
 
 void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 1 || !mxIsStruct(prhs[0])) throw frame::ModuleError{kInvalidInput, "Input must be a struct."};
-  const frame::StructView v{prhs[0], kInvalidInput};
-  const ReadLink link = read_link(v);
+  if (nrhs != 1 || !mxIsStruct(prhs[0])) throw frame::ModuleError{kModule.input_error_id, "Input must be a struct."};
+  frame::LinkReader reader(prhs[0], kModule.input_error_id);
+  const QuellorInput link = read_link(reader);
   const power_profile::LinkFields& in = link.in;
   const power_profile::LinkArrays arrays = power_profile::prepare_link(in);
   const std::size_t N = arrays.N;
@@ -175,5 +156,5 @@ void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
 extern "C" void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   auto body = [&] { run(plhs, nrhs, prhs); };
-  frame::guarded_entry(kInvalidInput, body);
+  frame::guarded_entry(kModule, body);
 }

@@ -152,7 +152,7 @@ TEST(BrenvikEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
          set_field(s, "Nband", scalar(2));
          set_field(s, "Nch_per_band", row({-1, 3}));
        },
-       "'Nch_per_band' must hold non-negative, finite channel counts; element 0 is -1"},
+       "'Nch_per_band' must hold non-negative, finite channel counts; Nch_per_band(1) is -1"},
       {"NaN channels in a band", [nan](mxArray* s) { set_field(s, "Nch_per_band", row({nan})); },
        "'Nch_per_band' must hold non-negative"},
       {"bands beyond the signals",
@@ -167,12 +167,12 @@ TEST(BrenvikEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
        [=](mxArray* s) {
          set_field(s, "SPPs_z", cells({span_profile(shape), own_host::text("x")}));
        },
-       "span 1 (SPPs_z{2}) is a char array"},
+       "span 2 (SPPs_z{2}) is a char array"},
       {"complex profile",
        [=](mxArray* s) {
          set_field(s, "SPPs_z", cells({own_host::complex_matrix(21, 6), span_profile(shape)}));
        },
-       "span 0 (SPPs_z{1}) is complex"},
+       "span 1 (SPPs_z{1}) is complex"},
       {"profile without z column",
        [=](mxArray* s) {
          set_field(s, "SPPs_z", cells({span_profile(shape), matrix(21, 5)}));
@@ -182,7 +182,7 @@ TEST(BrenvikEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
        [=](mxArray* s) {
          set_field(s, "SPPs_z", cells({matrix(0, 6), span_profile(shape)}));
        },
-       "span 0 (SPPs_z{1}) must have at least one row"},
+       "span 1 (SPPs_z{1}) must have at least one row"},
   };
   for (const BadField& c : cases) {
     Array link = link_with_profiles();

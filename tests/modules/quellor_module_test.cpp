@@ -87,7 +87,7 @@ TEST(QuellorEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
        [](mxArray* s) {
          set_field(s, "Ls_km", row({10, -5}));
        },
-       "element 1 is -5"},
+       "Ls_km(2) is -5"},
       {"grid beyond int", [](mxArray* s) { set_field(s, "deltaz", scalar(1e-9)); }, "samples (Ls_km*1000/deltaz + 1)"},
       {"grid beyond memory",
        [](mxArray* s) {

@@ -53,8 +53,16 @@ TEST(VarnothEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
       {[](mxArray* s) { own_host::remove_field(s, "n2"); }, "'n2' is missing"},
       {[](mxArray* s) { set_field(s, "ML_factor", row(std::vector<double>(23, 0.0))); },
        "'ML_factor' must have at least 24"},
-      {[](mxArray* s) { set_field(s, "fitting_degree", scalar(3)); }, "'fitting_degree' must be 9"},
-      {[](mxArray* s) { set_field(s, "fitting_coeffi", matrix(2, 3)); }, "'fitting_coeffi' must have at least 60"},
+      {[](mxArray* s) { set_field(s, "fitting_degree", scalar(3)); }, "'fitting_degree' must be at least 9"},
+      // Fits whose shape disagrees with the counts: a channel or span removed
+      // from the struct after Quellor ran, too few planes, the planes missing.
+      {[](mxArray* s) { fixture::add_exponential_fits(s, 2, 4); },
+       "x 10 or more, as Quellor returns it for this struct; it is 2 x 4 x 10."},
+      {[](mxArray* s) { fixture::add_exponential_fits(s, 2, 2); },
+       "'fitting_coeffi' must be Nspan x Nch_signal x 10 or more, 2 x 3 x 10 or more"},
+      {[](mxArray* s) { fixture::add_exponential_fits(s, 3, 3); }, "it is 3 x 3 x 10."},
+      {[](mxArray* s) { fixture::add_exponential_fits(s, 2, 3, 9); }, "it is 2 x 3 x 9."},
+      {[](mxArray* s) { set_field(s, "fitting_coeffi", matrix(2, 3)); }, "it is 2 x 3."},
       {[](mxArray* s) { set_field(s, "fitting_coeffi", own_host::cell_row({})); }, "'fitting_coeffi' must be a real"},
       {[](mxArray* s) { set_field(s, "P_signal_W", matrix(2, 3)); }, "'P_signal_W' must have at least 9"},
       {[](mxArray* s) {

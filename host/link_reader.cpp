@@ -1,0 +1,114 @@
+#include "host/link_reader.h"
+
+#include <cmath>
+#include <string>
+
+namespace frame {
+
+namespace {
+
+// Element counts of a field never come near this; the bound only keeps the
+// products from wrapping around.
+constexpr std::size_t kMaxElements = std::numeric_limits<std::size_t>::max() / sizeof(double);
+
+}  // namespace
+
+std::size_t LinkReader::count(const char* name) const {
+  return static_cast<std::size_t>(read_count(v_, name, kMaxCount));
+}
+
+std::size_t LinkReader::cached(std::optional<std::size_t>& slot, const char* name) {
+  if (!slot) slot = count(name);
+  return *slot;
+}
+
+std::size_t LinkReader::spans() { return cached(spans_, "Nspan"); }
+std::size_t LinkReader::signals() { return cached(signals_, "Nch_signal"); }
+std::size_t LinkReader::pumps() { return cached(pumps_, "Nch_pump"); }
+
+std::size_t LinkReader::channels() {
+  const std::size_t s = signals(), p = pumps();
+  return checked_sum(v_, s, p, static_cast<std::size_t>(kMaxCount) - 1, "Nch_signal + Nch_pump");
+}
+
+std::size_t LinkReader::elements(std::size_t rows, std::size_t cols, const char* what) const {
+  return checked_product(v_, rows, cols, kMaxElements, what);
+}
+
+double LinkReader::spacing(const char* name) const {
+  const double x = scalar(name);
+  if (!(std::isfinite(x) && x > 0.0))
+    fail(std::string("Field '") + name + "' must be a positive, finite spacing in metres; it is " + number_text(x) +
+         ".");
+  return x;
+}
+
+const double* LinkReader::per_span(const char* name) { return read_doubles(v_, name, spans(), "one per span, Nspan"); }
+
+const double* LinkReader::per_signal(const char* name) {
+  return read_doubles(v_, name, signals(), "one per signal, Nch_signal");
+}
+
+const double* LinkReader::per_pump(const char* name) {
+  return read_doubles(v_, name, pumps(), "one per pump, Nch_pump");
+}
+
+const double* LinkReader::span_by_signal(const char* name) {
+  const char* what = "Nspan x Nch_signal";
+  const std::size_t rows = spans();
+  return read_doubles(v_, name, elements(rows, signals(), what), what);
+}
+
+const double* LinkReader::span_by_pump(const char* name) {
+  const char* what = "Nspan x Nch_pump";
+  const std::size_t rows = spans();
+  return read_doubles(v_, name, elements(rows, pumps(), what), what);
+}
+
+const double* LinkReader::launch_by_signal(const char* name) {
+  const char* what = "(Nspan+1) x Nch_signal";
+  const std::size_t rows = spans() + 1, cols = signals();
+  const double* p = read_doubles(v_, name, elements(rows, cols, what), what);
+  require_columns(v_, name, cols, "Nch_signal");
+  return p;
+}
+
+const double* LinkReader::launch_by_pump(const char* name) {
+  const char* what = "(Nspan+1) x Nch_pump";
+  const std::size_t rows = spans() + 1, cols = pumps();
+  const double* p = read_doubles(v_, name, elements(rows, cols, what), what);
+  require_columns(v_, name, cols, "Nch_pump");
+  return p;
+}
+
+const double* LinkReader::span_lengths_km(const char* name) {
+  const std::size_t S = spans();
+  const double* L = per_span(name);
+  for (std::size_t s = 0; s < S; ++s)
+    if (!(std::isfinite(L[s]) && L[s] >= 0.0))
+      fail(std::string("Field '") + name + "' must hold non-negative, finite span lengths in km; " + name + "(" +
+           std::to_string(s + 1) + ") is " + number_text(L[s]) + ".");
+  return L;
+}
+
+GainCurveFields LinkReader::gain_curves() {
+  const std::size_t S = spans();
+  GainCurveFields g;
+  g.gain = read_doubles(v_, "C_R", 0, "");
+  g.shift = read_doubles(v_, "freq_C_R", 0, "");
+  const mxArray* gain = require_field(v_, "C_R");
+  const mxArray* shift = require_field(v_, "freq_C_R");
+  g.rows = mxGetM(gain);
+  g.cols = mxGetN(gain);
+  if (mxGetM(shift) != g.rows || mxGetN(shift) != g.cols)
+    fail("Fields 'C_R' and 'freq_C_R' must have the same shape; they are " + std::to_string(g.rows) + " x " +
+         std::to_string(g.cols) + " and " + std::to_string(mxGetM(shift)) + " x " + std::to_string(mxGetN(shift)) +
+         ".");
+  if (S > 0 && g.rows < S)
+    fail("Field 'C_R' must have a gain-curve row per span, at least Nspan = " + std::to_string(S) + " rows; it has " +
+         std::to_string(g.rows) + ".");
+  if (S > 0 && g.cols == 0) fail("Field 'C_R' must hold at least one gain-curve sample per span; it is empty.");
+  return g;
+}
+
+}  // namespace frame

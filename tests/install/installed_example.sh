@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and runs the example link from an
+# unrelated folder with only the installed folder on the Octave path.
+#   installed_example.sh <build-dir> <octave-cli>
+set -euo pipefail
+build="$1"
+octave="$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+mkdir "$work/elsewhere"
+cd "$work/elsewhere"
+"$octave" --no-gui --norc --quiet --no-history --eval "
+  addpath('$work/prefix/raman_link_toolkit');
+  figure_dir = fullfile(pwd, 'figures');
+  example_link;
+  for f = {'power_profiles_span1.png', 'snr_vs_wavelength.png', 'noise_vs_span.png'}
+    assert(exist(fullfile(figure_dir, f{1}), 'file') == 2, ['missing ' f{1}]);
+  end
+  assert(strcmp(fileparts(which('Quellor')), '$work/prefix/raman_link_toolkit'), 'Quellor not from the install');
+  disp('installed example ran');" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
+grep -q "installed example ran" "$work/log"
