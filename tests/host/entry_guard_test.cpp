@@ -1,0 +1,56 @@
+// How the entry guard classifies failures: input errors keep their own
+// identifier, running out of memory is the link's size, and anything else is
+// a fault of the module with an identifier of its own.
+#include "host/entry_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+const frame::ModuleIdentity kModule{"Quellor", "Quellor_mex:InvalidInput", "Quellor:internalError"};
+
+TEST(EntryGuard, SortsEveryFailureIntoInputErrorsAndFaultsOfTheModule) {
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    bool has_id;
+    std::string id, message_part;
+  };
+  const std::vector<Case> cases = {
+      {"input error",
+       [] {
+         throw frame::ModuleError{"Quellor_mex:InvalidInput", "Field 'c' is missing"};
+       },
+       true, "Quellor_mex:InvalidInput", "Field 'c' is missing"},
+      {"error without identifier",
+       [] {
+         throw frame::ModuleError{"", "SPPs calculator diverges.\n"};
+       },
+       false, "", "SPPs calculator diverges.\n"},
+      {"out of memory", [] { throw std::bad_alloc(); }, true, "Quellor_mex:InvalidInput",
+       "Not enough memory for this link."},
+      {"standard exception", [] { throw std::logic_error("index out of range"); }, true, "Quellor:internalError",
+       "Internal error in Quellor (index out of range). This is a fault of the module"},
+      {"anything else", [] { throw 42; }, true, "Quellor:internalError",
+       "Internal error in Quellor (unknown exception)"},
+  };
+  for (const Case& c : cases) {
+    frame::ErrorReport r;
+    frame::capture_errors(r, kModule, c.body);
+    EXPECT_TRUE(r.raised) << c.what;
+    EXPECT_EQ(r.has_id, c.has_id) << c.what;
+    EXPECT_EQ(std::string(r.id), c.id) << c.what;
+    EXPECT_NE(std::string(r.message).find(c.message_part), std::string::npos) << c.what << ": " << r.message;
+  }
+  frame::ErrorReport r;
+  frame::capture_errors(r, kModule, [] {});
+  EXPECT_FALSE(r.raised);
+}
+
+}  // namespace

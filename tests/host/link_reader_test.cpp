@@ -1,0 +1,131 @@
+// The shared field shapes, once for every module: each shape refuses what does
+// not fit the counts with one message naming the field and where its size
+// comes from.
+#include "host/link_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "own_host.h"
+
+namespace {
+
+using own_host::Array;
+using own_host::matrix;
+using own_host::row;
+using own_host::scalar;
+using own_host::set_field;
+
+// Nspan = 2, Nch_signal = 3, Nch_pump = 1 and fields of the right shapes.
+Array counts_and_fields() {
+  Array s(own_host::empty_struct());
+  set_field(s.get(), "Nspan", scalar(2));
+  set_field(s.get(), "Nch_signal", scalar(3.9));  // counts are truncated
+  set_field(s.get(), "Nch_pump", scalar(1));
+  set_field(s.get(), "Ls_km", row({80, 0}));
+  set_field(s.get(), "deltaz", scalar(100));
+  set_field(s.get(), "center_signal", row({1, 2, 3}));
+  set_field(s.get(), "freq_pump_Hz", row({4}));
+  set_field(s.get(), "alpha_signal", matrix(2, 3));
+  set_field(s.get(), "alpha_pump", matrix(2, 1));
+  set_field(s.get(), "P_signal_W", matrix(3, 3));
+  set_field(s.get(), "P_pump_W", matrix(3, 1));
+  set_field(s.get(), "C_R", matrix(2, 4));
+  set_field(s.get(), "freq_C_R", matrix(2, 4));
+  return s;
+}
+
+// Reads every shape once; throws the first ModuleError.
+void read_all(const mxArray* s) {
+  frame::LinkReader r(s, "Test:invalidInput");
+  r.channels();
+  r.spacing("deltaz");
+  r.span_lengths_km("Ls_km");
+  r.per_signal("center_signal");
+  r.per_pump("freq_pump_Hz");
+  r.span_by_signal("alpha_signal");
+  r.span_by_pump("alpha_pump");
+  r.launch_by_signal("P_signal_W");
+  r.launch_by_pump("P_pump_W");
+  r.gain_curves();
+}
+
+TEST(LinkReader, ReadsCountsOnceAndAcceptsFieldsOfTheRightShape) {
+  Array s = counts_and_fields();
+  frame::LinkReader r(s.get(), "Test:invalidInput");
+  EXPECT_EQ(r.signals(), 3u);
+  EXPECT_EQ(r.channels(), 4u);
+  const frame::GainCurveFields g = r.gain_curves();
+  EXPECT_EQ(g.rows, 2u);
+  EXPECT_EQ(g.cols, 4u);
+  EXPECT_NO_THROW(read_all(s.get()));
+}
+
+TEST(LinkReader, EachShapeNamesTheFieldAndTheCountsItNeeds) {
+  const double nan = std::nan("");
+  struct Case {
+    std::function<void(mxArray*)> spoil;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {[](mxArray* s) { set_field(s, "Nspan", scalar(-0.5)); },
+       "Field 'Nspan' must be a count between 0 and 2147483647; it is -0.5."},
+      {[](mxArray* s) { set_field(s, "Nch_pump", scalar(2147483647)); },
+       "The link is too large: Nch_signal + Nch_pump = 3 + 2147483647 exceeds 2147483646."},
+      {[](mxArray* s) { set_field(s, "deltaz", scalar(0)); },
+       "Field 'deltaz' must be a positive, finite spacing in metres; it is 0."},
+      {[nan](mxArray* s) { set_field(s, "deltaz", scalar(nan)); },
+       "Field 'deltaz' must be a positive, finite spacing in metres; it is nan."},
+      {[](mxArray* s) {
+         set_field(s, "Ls_km", row({80, -1e-9}));
+       },
+       "Field 'Ls_km' must hold non-negative, finite span lengths in km; Ls_km(2) is -1e-09."},
+      {[](mxArray* s) { set_field(s, "Ls_km", row({80})); },
+       "Field 'Ls_km' must have at least 2 elements (one per span, Nspan); it has 1."},
+      {[](mxArray* s) {
+         set_field(s, "center_signal", row({1, 2}));
+       },
+       "Field 'center_signal' must have at least 3 elements (one per signal, Nch_signal); it has 2."},
+      {[](mxArray* s) { set_field(s, "freq_pump_Hz", matrix(1, 0)); },
+       "Field 'freq_pump_Hz' must have at least 1 elements (one per pump, Nch_pump); it has 0."},
+      {[](mxArray* s) { set_field(s, "alpha_signal", matrix(2, 2)); },
+       "Field 'alpha_signal' must have at least 6 elements (Nspan x Nch_signal); it has 4."},
+      {[](mxArray* s) { set_field(s, "alpha_pump", matrix(1, 1)); },
+       "Field 'alpha_pump' must have at least 2 elements (Nspan x Nch_pump); it has 1."},
+      {[](mxArray* s) { set_field(s, "P_signal_W", matrix(3, 2)); },
+       "Field 'P_signal_W' must have at least 9 elements ((Nspan+1) x Nch_signal); it has 6."},
+      {[](mxArray* s) { set_field(s, "P_signal_W", matrix(1, 9)); },
+       "Field 'P_signal_W' must have one column per channel, Nch_signal = 3; it has 9."},
+      {[](mxArray* s) { set_field(s, "P_pump_W", matrix(1, 3)); },
+       "Field 'P_pump_W' must have one column per channel, Nch_pump = 1; it has 3."},
+      {[](mxArray* s) { set_field(s, "C_R", matrix(2, 3)); },
+       "Fields 'C_R' and 'freq_C_R' must have the same shape; they are 2 x 3 and 2 x 4."},
+      {[](mxArray* s) {
+         set_field(s, "C_R", matrix(1, 4));
+         set_field(s, "freq_C_R", matrix(1, 4));
+       },
+       "Field 'C_R' must have a gain-curve row per span, at least Nspan = 2 rows; it has 1."},
+      {[](mxArray* s) {
+         set_field(s, "C_R", matrix(2, 0));
+         set_field(s, "freq_C_R", matrix(2, 0));
+       },
+       "Field 'C_R' must hold at least one gain-curve sample per span; it is empty."},
+  };
+  for (const Case& c : cases) {
+    Array s = counts_and_fields();
+    c.spoil(s.get());
+    try {
+      read_all(s.get());
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const frame::ModuleError& e) {
+      EXPECT_EQ(e.id, "Test:invalidInput");
+      EXPECT_EQ(e.message, c.message);
+    }
+  }
+}
+
+}  // namespace
