@@ -19,22 +19,20 @@ std::int64_t band_count(double x) {
 
 }  // namespace
 
-void amplifier_step(std::size_t s, std::size_t Ns, std::size_t Nspan, const double* Psig_end, const double* Aend,
-                    const double* P_signal_W, const double* extra_loss, const double* Nch_per_band, int Nband,
-                    const double* NF_dB, const double* center_signal, const double* CH_BR, double h_Planck,
-                    double* Pamp, double* PR) {
-  const std::size_t rows = Nspan + 1;
+void amplifier_step(const AmplifierChain& chain, std::size_t s, const SpanEnd& end, const SpanNoise& out) {
+  const std::size_t Ns = chain.Ns, Nspan = chain.Nspan, rows = Nspan + 1;
+  const double *P_signal_W = chain.P_signal_W, *extra_loss = chain.extra_loss, *Psig_end = end.signal_power;
   std::vector<double> Gch(Ns), Gband(Ns, 0.0), ratio(Ns, 0.0);
   for (std::size_t j = 0; j < Ns; ++j)
     Gch[j] = (P_signal_W[(s + 1) + j * rows] / Psig_end[j]) * extra_loss[s + j * Nspan];
 
   const std::int64_t signals = static_cast<std::int64_t>(Ns);
   std::int64_t first = 0;
-  for (int b = 0; b < Nband; ++b) {
-    const std::int64_t end = first + band_count(Nch_per_band[b]);
+  for (int b = 0; b < chain.Nband; ++b) {
+    const std::int64_t last = first + band_count(chain.Nch_per_band[b]);
     // Only the part of the band that lies on the signals.
     const std::int64_t lo = first < 0 ? 0 : first;
-    const std::int64_t hi = end > signals ? signals : end;
+    const std::int64_t hi = last > signals ? signals : last;
     if (hi > lo) {
       double Gb = 1.0;
       for (std::int64_t j = lo; j < hi; ++j)
@@ -44,32 +42,34 @@ void amplifier_step(std::size_t s, std::size_t Ns, std::size_t Nspan, const doub
         ratio[j] = Gch[j] / Gb;
       }
     }
-    first = end;
+    first = last;
   }
 
   for (std::size_t j = 0; j < Ns; ++j) {
     const std::size_t at = s + j * Nspan;
-    const double NF = std::pow(10.0, NF_dB[at] * 0.1);
-    Pamp[j] = ((((center_signal[j] * h_Planck) * (Gband[j] - 1.0)) * NF) * CH_BR[j]) * ratio[j];
-    PR[j] = ((Gband[j] * ratio[j]) / extra_loss[at]) * Aend[j];
+    const double NF = std::pow(10.0, chain.NF_dB[at] * 0.1);
+    out.amplifier_ase[j] =
+        ((((chain.center_signal[j] * chain.h_Planck) * (Gband[j] - 1.0)) * NF) * chain.CH_BR[j]) * ratio[j];
+    out.raman_ase[j] = ((Gband[j] * ratio[j]) / extra_loss[at]) * end.raman_ase[j];
   }
 }
 
-void accumulate_span(std::size_t s, std::size_t Ns, std::size_t Nspan, const double* P_signal_W, const double* PR,
-                     const double* Pamp, double* raman_ase, double* amplifier_ase) {
-  const std::size_t rows = Nspan + 1;
+void accumulate_span(const AmplifierChain& chain, std::size_t s, const SpanNoise& span, double* raman_ase,
+                     double* amplifier_ase) {
+  const std::size_t Ns = chain.Ns, Nspan = chain.Nspan, rows = Nspan + 1;
+  const double* P_signal_W = chain.P_signal_W;
   for (std::size_t j = 0; j < Ns; ++j) {
     const std::size_t at = s + j * Nspan;
     if (s == 0) {
-      raman_ase[at] = PR[j];
-      amplifier_ase[at] = Pamp[j];
+      raman_ase[at] = span.raman_ase[j];
+      amplifier_ase[at] = span.amplifier_ase[j];
       continue;
     }
     // The carry uses the last two rows of P_signal_W for every span.
     const double before_last = P_signal_W[(Nspan - 1) + j * rows];
     const double last = P_signal_W[Nspan + j * rows];
-    raman_ase[at] = (raman_ase[at - 1] * before_last) / last + PR[j];
-    amplifier_ase[at] = (amplifier_ase[at - 1] * before_last) / last + Pamp[j];
+    raman_ase[at] = (raman_ase[at - 1] * before_last) / last + span.raman_ase[j];
+    amplifier_ase[at] = (amplifier_ase[at - 1] * before_last) / last + span.amplifier_ase[j];
   }
 }
 

@@ -8,21 +8,44 @@
 
 namespace ase {
 
-// Amplifier ASE (Pamp) and the span's Raman ASE after extra loss and amplifier
-// (PR) of the Ns signals at the end of span s.  Psig_end and Aend are the
-// signal powers and the Raman ASE at the span end.  Band b holds the next
+// The amplifier chain of a link: the fields that the band amplifiers and the
+// accumulation read, for Ns signals and Nspan spans.
+struct AmplifierChain {
+  std::size_t Ns = 0, Nspan = 0;
+  const double* P_signal_W = nullptr;    // (Nspan+1) x Ns target powers (W)
+  const double* extra_loss = nullptr;    // Nspan x Ns, linear
+  const double* NF_dB = nullptr;         // Nspan x Ns
+  const double* Nch_per_band = nullptr;  // Nband
+  int Nband = 0;
+  const double* center_signal = nullptr;  // Ns, Hz
+  const double* CH_BR = nullptr;          // Ns, Hz
+  double h_Planck = 0.0;
+};
+
+// The signals at the end of a span, ahead of the extra loss: their powers and
+// the Raman ASE they carry (Ns values each).
+struct SpanEnd {
+  const double* signal_power;
+  const double* raman_ase;
+};
+
+// What the amplifiers at the end of a span leave for each signal (Ns values
+// each): their own ASE and the span's Raman ASE after extra loss and amplifier.
+struct SpanNoise {
+  double* amplifier_ase;
+  double* raman_ase;
+};
+
+// The band amplifiers at the end of span s.  Band b holds the next
 // trunc(Nch_per_band[b]) signals and runs at the largest gain any of them
 // needs, never below 1; channels outside every band get zeros.  Bands are
 // clipped to the Ns signals.
-void amplifier_step(std::size_t s, std::size_t Ns, std::size_t Nspan, const double* Psig_end, const double* Aend,
-                    const double* P_signal_W, const double* extra_loss, const double* Nch_per_band, int Nband,
-                    const double* NF_dB, const double* center_signal, const double* CH_BR, double h_Planck,
-                    double* Pamp, double* PR);
+void amplifier_step(const AmplifierChain& chain, std::size_t s, const SpanEnd& end, const SpanNoise& out);
 
-// Writes row s of both outputs: the span's own contribution, plus for s > 0
-// the previous row carried by P_signal_W(Nspan-1, j) / P_signal_W(Nspan, j).
-void accumulate_span(std::size_t s, std::size_t Ns, std::size_t Nspan, const double* P_signal_W, const double* PR,
-                     const double* Pamp, double* raman_ase, double* amplifier_ase);
+// Writes row s of both outputs (Nspan x Ns): the span's own contribution, plus
+// for s > 0 the previous row carried by P_signal_W(Nspan-1, j) / P_signal_W(Nspan, j).
+void accumulate_span(const AmplifierChain& chain, std::size_t s, const SpanNoise& span, double* raman_ase,
+                     double* amplifier_ase);
 
 }  // namespace ase
 

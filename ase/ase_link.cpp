@@ -5,6 +5,25 @@
 
 namespace ase {
 
+namespace {
+
+AmplifierChain amplifier_chain(const LinkFields& in) {
+  AmplifierChain chain;
+  chain.Ns = in.Ns;
+  chain.Nspan = in.Nspan;
+  chain.P_signal_W = in.P_signal_W;
+  chain.extra_loss = in.extra_loss;
+  chain.NF_dB = in.NF_dB;
+  chain.Nch_per_band = in.Nch_per_band;
+  chain.Nband = in.Nband;
+  chain.center_signal = in.center_signal;
+  chain.CH_BR = in.CH_BR;
+  chain.h_Planck = in.h_Planck;
+  return chain;
+}
+
+}  // namespace
+
 AseOutputs compute_ase(const LinkFields& in, Evaluation how) {
   const std::size_t Ns = in.Ns, Np = in.Np, N = Ns + Np, S = in.Nspan;
 
@@ -22,6 +41,7 @@ AseOutputs compute_ase(const LinkFields& in, Evaluation how) {
   const physics::FrequencyMatrices freq = physics::frequency_matrices(N, freq_all.data());
   const std::vector<double> A0(N, 0.0);
 
+  const AmplifierChain chain = amplifier_chain(in);
   AseOutputs out;
   out.raman.assign(S * Ns, 0.0);
   out.amplifier.assign(S * Ns, 0.0);
@@ -57,9 +77,9 @@ AseOutputs compute_ase(const LinkFields& in, Evaluation how) {
       Psig_end[j] = profile.data[(R - 1) + j * R];
       Aend[j] = Rec[(R - 1) + j * R];
     }
-    amplifier_step(s, Ns, S, Psig_end.data(), Aend.data(), in.P_signal_W, in.extra_loss, in.Nch_per_band, in.Nband,
-                   in.NF_dB, in.center_signal, in.CH_BR, in.h_Planck, Pamp.data(), PR.data());
-    accumulate_span(s, Ns, S, in.P_signal_W, PR.data(), Pamp.data(), out.raman.data(), out.amplifier.data());
+    const SpanNoise noise{Pamp.data(), PR.data()};
+    amplifier_step(chain, s, SpanEnd{Psig_end.data(), Aend.data()}, noise);
+    accumulate_span(chain, s, noise, out.raman.data(), out.amplifier.data());
   }
   return out;
 }

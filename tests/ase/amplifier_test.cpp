@@ -29,8 +29,17 @@ struct FiveSignals {
   void run(const std::vector<double>& bands, std::vector<double>& Pamp, std::vector<double>& PR) const {
     Pamp.assign(Ns, -1.0);
     PR.assign(Ns, -1.0);
-    ase::amplifier_step(s, Ns, Nspan, Psig_end.data(), Aend.data(), P_signal_W.data(), extra_loss.data(), bands.data(),
-                        static_cast<int>(bands.size()), NF_dB.data(), nu.data(), B.data(), h, Pamp.data(), PR.data());
+    const ase::AmplifierChain chain{Ns,
+                                    Nspan,
+                                    P_signal_W.data(),
+                                    extra_loss.data(),
+                                    NF_dB.data(),
+                                    bands.data(),
+                                    static_cast<int>(bands.size()),
+                                    nu.data(),
+                                    B.data(),
+                                    h};
+    ase::amplifier_step(chain, s, ase::SpanEnd{Psig_end.data(), Aend.data()}, ase::SpanNoise{Pamp.data(), PR.data()});
   }
 };
 
@@ -74,7 +83,8 @@ TEST(AmplifierStep, NaNGainNeverSetsTheBandGain) {
   const double extra_loss[] = {1, 1}, NF_dB[] = {0, 0}, Psig_end[] = {0, 0.5}, Aend[] = {1, 1};
   const double nu[] = {1, 1}, B[] = {1, 1}, bands[] = {2};
   double Pamp[2], PR[2];
-  ase::amplifier_step(0, 2, 1, Psig_end, Aend, P_signal_W, extra_loss, bands, 1, NF_dB, nu, B, 1.0, Pamp, PR);
+  const ase::AmplifierChain chain{2, 1, P_signal_W, extra_loss, NF_dB, bands, 1, nu, B, 1.0};
+  ase::amplifier_step(chain, 0, ase::SpanEnd{Psig_end, Aend}, ase::SpanNoise{Pamp, PR});
   EXPECT_TRUE(std::isnan(Pamp[0]));
   EXPECT_TRUE(std::isnan(PR[0]));
   EXPECT_DOUBLE_EQ(Pamp[1], 1.0);  // (2 - 1) * 1 * 1 * 1 * ratio 1
@@ -88,10 +98,14 @@ TEST(AccumulateSpan, CarriesWithTheLastTwoRowsOfTheTargetPowers) {
   const std::size_t Nspan = 3, Ns = 2;
   const double P_signal_W[] = {1, 5, 2, 1, 3, 4, 7, 7};
   std::vector<double> raman(Nspan * Ns, -1.0), amp(Nspan * Ns, -1.0);
+  ase::AmplifierChain chain;
+  chain.Ns = Ns;
+  chain.Nspan = Nspan;
+  chain.P_signal_W = P_signal_W;
   for (std::size_t s = 0; s < Nspan; ++s) {
     const double add = std::pow(10.0, static_cast<double>(s));
-    const double PR[] = {add, add}, Pamp[] = {2 * add, 2 * add};
-    ase::accumulate_span(s, Ns, Nspan, P_signal_W, PR, Pamp, raman.data(), amp.data());
+    double PR[] = {add, add}, Pamp[] = {2 * add, 2 * add};
+    ase::accumulate_span(chain, s, ase::SpanNoise{Pamp, PR}, raman.data(), amp.data());
   }
   const std::vector<double> raman_expected{1, 12, 124, 1, 11, 111};
   const std::vector<double> amp_expected{2, 24, 248, 2, 22, 222};
@@ -100,9 +114,12 @@ TEST(AccumulateSpan, CarriesWithTheLastTwoRowsOfTheTargetPowers) {
 
   // A single span never uses the carry, even when it would be infinite.
   const double one_span[] = {1, 0};
-  const double PR[] = {3}, Pamp[] = {4};
+  double PR[] = {3}, Pamp[] = {4};
   double r = -1, a = -1;
-  ase::accumulate_span(0, 1, 1, one_span, PR, Pamp, &r, &a);
+  chain.Ns = 1;
+  chain.Nspan = 1;
+  chain.P_signal_W = one_span;
+  ase::accumulate_span(chain, 0, ase::SpanNoise{Pamp, PR}, &r, &a);
   EXPECT_EQ(r, 3.0);
   EXPECT_EQ(a, 4.0);
 }
