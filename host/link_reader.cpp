@@ -111,4 +111,29 @@ GainCurveFields LinkReader::gain_curves() {
   return g;
 }
 
+const double* LinkReader::profile_fits(std::size_t planes) {
+  const std::size_t degree = count("fitting_degree");
+  if (degree + 1 < planes)
+    fail("Field 'fitting_degree' must be at least " + std::to_string(planes - 1) +
+         ": the interference integral reads the " + std::to_string(planes) + " coefficients of a degree-" +
+         std::to_string(planes - 1) + " profile polynomial; it is " + std::to_string(degree) + ".");
+  // A shape that disagrees with the counts means the struct changed after
+  // Quellor ran; reading on would pair profiles with the wrong channels.
+  const std::size_t S = spans(), C = signals();
+  const double* fits = read_doubles(v_, "fitting_coeffi", 0, "");
+  const mxArray* f = require_field(v_, "fitting_coeffi");
+  const mwSize ndims = mxGetNumberOfDimensions(f);
+  const mwSize* dims = mxGetDimensions(f);
+  std::size_t have = 1;
+  for (mwSize d = 2; d < ndims; ++d) have *= static_cast<std::size_t>(dims[d]);
+  if (static_cast<std::size_t>(dims[0]) != S || static_cast<std::size_t>(dims[1]) != C || have < planes) {
+    std::string shape = std::to_string(dims[0]);
+    for (mwSize d = 1; d < ndims; ++d) shape += " x " + std::to_string(dims[d]);
+    const std::string p = std::to_string(planes);
+    fail("Field 'fitting_coeffi' must be Nspan x Nch_signal x " + p + " or more, " + std::to_string(S) + " x " +
+         std::to_string(C) + " x " + p + " or more, as Quellor returns it for this struct; it is " + shape + ".");
+  }
+  return fits;
+}
+
 }  // namespace frame

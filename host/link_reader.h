@@ -56,6 +56,10 @@ class LinkReader {
   // Ls_km: one non-negative, finite length per span.
   const double* span_lengths_km(const char* name);
   GainCurveFields gain_curves();
+  // fitting_degree and fitting_coeffi as Quellor returns them: a degree of at
+  // least 9 and an Nspan x Nch_signal x (10 or more) array, whose first
+  // `planes` planes the caller reads.
+  const double* profile_fits(std::size_t planes);
 
  private:
   std::size_t cached(std::optional<std::size_t>& slot, const char* name);

@@ -3,6 +3,9 @@
 p = test_link_struct(2, 4, 2, 20, 500);
 q = Quellor(p);
 
+% A channel removed from the struct after Quellor ran, its fits left behind.
+drop_last_signal = @(s) setfield(setfield(s, 'Nch_signal', s.Nch_signal - 1), 'P_signal_W', s.P_signal_W(:, 1:end-1));
+
 % {module, how to spoil the struct, identifier, text the message must hold}
 cases = {
   'Quellor', @(s) rmfield(s, 'deltaz'),                      'Quellor_mex:InvalidInput', 'deltaz'
@@ -31,6 +34,14 @@ cases = {
   'Varnoth', @(s) rmfield(s, 'beta2_ps_2_per_km'),           'Varnoth_mex:invalidInput', 'beta2_ps_2_per_km'
   'Varnoth', @(s) setfield(s, 'Nch_signal', Inf),            'Varnoth_mex:invalidInput', 'Nch_signal'
   'Varnoth', @(s) setfield(s, 'n2', {2.6e-20}),              'Varnoth_mex:invalidInput', 'n2'
+  'Varnoth', @(s) drop_last_signal(s),                       'Varnoth_mex:invalidInput', 'fitting_coeffi'
+  'Varnex',  @(s) drop_last_signal(s),                       'Varnex:invalidInput',      'fitting_coeffi'
+  'Varnex',  @(s) setfield(s, 'fitting_degree', 3),          'Varnex:invalidInput',      'fitting_degree'
+  'Varnex',  @(s) rmfield(s, 'freq_beta'),                   'Varnex:invalidInput',      'freq_beta'
+  'Varnex',  @(s) setfield(s, 'CH_BR', [64e9 64e9]),         'Varnex:invalidInput',      'CH_BR'
+  'Varnex',  @(s) setfield(s, 'P_signal_W', ones(3, 3)),     'Varnex:invalidInput',      'P_signal_W'
+  'Varnex',  @(s) setfield(s, 'Ls_km', [20 NaN]),            'Varnex:invalidInput',      'Ls_km'
+  'Varnex',  @(s) setfield(s, 'a_fiber', 'thin'),            'Varnex:invalidInput',      'a_fiber'
 };
 for k = 1:rows(cases)
   [name, spoil, id, text] = cases{k, :};
@@ -64,5 +75,6 @@ end
 [raman, amp] = Brenvik(q);
 assert(isequal(size(raman), [2 4]) && all(isfinite(amp(:))));
 assert(all(isfinite(Varnoth(q)(:))));
+assert(all(isfinite(Varnex(q)(:))));
 disp('malformed_structs_test passed');
 clear mex

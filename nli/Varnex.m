@@ -1,0 +1,31 @@
+function varargout = Varnex(varargin)
+%VARNEX  Cross-channel interference (XCI) of every signal channel.
+%   xci = Varnex(q)
+%   [xci, xci_per_span] = Varnex(q)
+%
+%   q is the parameter struct returned by Quellor (it needs q.fitting_coeffi,
+%   with fitting_degree = 9).  Varnex reads the same fields as Varnoth except
+%   the correction-factor fields: c, Nspan, Ls_km, Nch_signal, center_signal,
+%   freq_beta, CH_BR, P_signal_W, beta2_ps_2_per_km, beta3_ps_3_per_km,
+%   beta4_ps_4_per_km, n2, NA, a_fiber, fitting_degree and fitting_coeffi.
+%
+%   xci           Nspan x Nch_signal: the nonlinear interference power (W)
+%                 that all other channels put into each channel's bandwidth,
+%                 accumulated up to the end of each span (incoherently,
+%                 carried with the channel's power ratio like Varnoth's SCI);
+%                 row Nspan is the XCI at the end of the link.
+%   xci_per_span  Nspan x Nch_signal: what each span alone adds.
+%
+%   The model is the Gaussian-noise model, locally white at each channel,
+%   over the fitted Raman power profiles of the interferers; see README.md.
+%   Total nonlinear interference: NLI = Varnoth(q) + Varnex(q).
+%
+%   See also QUELLOR, BRENVIK, VARNOTH.
+
+% This file holds the help text only.  The compiled module Varnex.<mexext> in the
+% same folder takes precedence over it, so this body runs only when the
+% module is missing.
+  error('Varnex:notBuilt', ['The compiled module Varnex.%s is missing beside %s.m; ' ...
+         'build the toolkit and add its module folder to the path (see README.md).'], ...
+        mexext(), mfilename('fullpath'));
+end

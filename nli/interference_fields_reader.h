@@ -1,0 +1,33 @@
+// Glue side of both interference modules: the fields that the self- and the
+// cross-channel interference read alike, with the same messages.
+#ifndef LINK_TOOLKIT_INTERFERENCE_FIELDS_READER_H
+#define LINK_TOOLKIT_INTERFERENCE_FIELDS_READER_H
+
+#include "host/link_reader.h"
+#include "nli/interference_kernel.h"
+
+namespace nli {
+
+// Fills the members that SciFields and XciFields share.
+template <class Fields>
+void read_interference_fields(frame::LinkReader& r, Fields& in) {
+  in.c = r.scalar("c");
+  in.Nspan = r.spans();
+  in.Ls_km = r.span_lengths_km("Ls_km");
+  in.Nch = r.signals();
+  in.center_signal = r.per_signal("center_signal");
+  in.freq_beta = r.scalar("freq_beta");
+  in.CH_BR = r.per_signal("CH_BR");
+  in.P_signal_W = r.launch_by_signal("P_signal_W");
+  in.beta2_ps_2_per_km = r.per_span("beta2_ps_2_per_km");
+  in.beta3_ps_3_per_km = r.per_span("beta3_ps_3_per_km");
+  in.beta4_ps_4_per_km = r.per_span("beta4_ps_4_per_km");
+  in.n2 = r.per_span("n2");
+  in.NA = r.per_span("NA");
+  in.a_fiber = r.per_span("a_fiber");
+  in.fitting_coeffi = r.profile_fits(kProfileCoefficients);
+}
+
+}  // namespace nli
+
+#endif

@@ -1,0 +1,49 @@
+// Varnex: cross-channel interference power of every channel, accumulated over
+// the spans and, as a second output, per span, from the fitted power profiles
+// of Quellor.
+//   [xci, xci_per_span] = Varnex(link), both Nspan x Nch_signal (W).
+#include <cstring>
+#include <string>
+
+#include "host/entry_guard.h"
+#include "host/field_reader.h"
+#include "host/link_reader.h"
+#include "host/resource_limits.h"
+#include "mex.h"
+#include "nli/interference_fields_reader.h"
+#include "nli/xci_power.h"
+
+namespace {
+
+const frame::ModuleIdentity kModule{"Varnex", "Varnex:invalidInput", "Varnex:internalError"};
+
+nli::XciFields read_link(frame::LinkReader& r) {
+  nli::XciFields in;
+  nli::read_interference_fields(r, in);
+  const nli::XciCost cost = nli::xci_cost(in.Nspan, in.Nch);
+  const std::string size =
+      "This link (" + std::to_string(in.Nspan) + " spans x " + std::to_string(in.Nch) + " channels)";
+  frame::require_memory(r.view(), cost.bytes, size);
+  frame::require_work(r.view(), cost.operations, size);
+  return in;
+}
+
+void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 1 || !mxIsStruct(prhs[0]))
+    throw frame::ModuleError{kModule.input_error_id, "Input must be the parameter struct returned by Quellor."};
+  frame::LinkReader reader(prhs[0], kModule.input_error_id);
+  const nli::XciFields in = read_link(reader);
+  frame::OwnedArray accumulated(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
+  frame::OwnedArray per_span(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
+  if (in.Nspan * in.Nch > 0) nli::compute_xci(in, mxGetPr(accumulated.get()), mxGetPr(per_span.get()));
+  // Slot 0 always exists; the per-span result goes back only when asked for.
+  plhs[0] = accumulated.release();
+  if (nlhs >= 2) plhs[1] = per_span.release();
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  auto body = [&] { run(nlhs, plhs, nrhs, prhs); };
+  frame::guarded_entry(kModule, body);
+}

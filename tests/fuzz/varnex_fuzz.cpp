@@ -1,0 +1,32 @@
+// Fuzz target: Varnex with malformed parameter structs.  Any outcome but a
+// result or a host error (a sanitizer report, a crash, an uncaught exception,
+// a leak) is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/struct_mutator.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::vector<std::string> fields = {"c",
+                                                  "Nspan",
+                                                  "Ls_km",
+                                                  "Nch_signal",
+                                                  "center_signal",
+                                                  "freq_beta",
+                                                  "CH_BR",
+                                                  "P_signal_W",
+                                                  "beta2_ps_2_per_km",
+                                                  "beta3_ps_3_per_km",
+                                                  "beta4_ps_4_per_km",
+                                                  "n2",
+                                                  "NA",
+                                                  "a_fiber",
+                                                  "fitting_degree",
+                                                  "fitting_coeffi"};
+  fuzz::run_input(data, size, fields, [](mxArray* link, const fixture::LinkShape& shape) {
+    fixture::add_exponential_fits(link, shape.spans, shape.signals);
+  });
+  return 0;
+}

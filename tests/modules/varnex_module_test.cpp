@@ -1,0 +1,102 @@
+// Varnex through its entry point, with parameter structs built in C++.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "own_host.h"
+#include "tests/support/link_fixture.h"
+#include "tests/support/module_call.h"
+
+namespace {
+
+using fixture::call_error;
+using own_host::Array;
+using own_host::HostError;
+
+const char* const kId = "Varnex:invalidInput";
+
+Array link_with_fits(fixture::LinkShape shape = fixture::LinkShape{}) {
+  Array link = fixture::small_link(shape);
+  fixture::add_exponential_fits(link.get(), shape.spans, shape.signals);
+  return link;
+}
+
+TEST(VarnexEntry, RefusesAnythingButOneStruct) {
+  Array link = link_with_fits();
+  Array number(own_host::scalar(3));
+  for (const auto& in : std::vector<std::vector<const mxArray*>>{{}, {link.get(), link.get()}, {number.get()}}) {
+    HostError e = call_error(1, in);
+    EXPECT_EQ(e.id, kId);
+    EXPECT_EQ(e.message, "Input must be the parameter struct returned by Quellor.");
+  }
+}
+
+TEST(VarnexEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
+  using own_host::matrix;
+  using own_host::row;
+  using own_host::scalar;
+  using own_host::set_field;
+  struct Case {
+    std::function<void(mxArray*)> spoil;
+    const char* message_part;
+  };
+  const std::vector<Case> cases = {
+      {[](mxArray* s) { own_host::remove_field(s, "n2"); }, "'n2' is missing"},
+      {[](mxArray* s) { set_field(s, "fitting_degree", scalar(8)); }, "'fitting_degree' must be at least 9"},
+      {[](mxArray* s) { fixture::add_exponential_fits(s, 2, 2); }, "'fitting_coeffi' must be Nspan x Nch_signal"},
+      {[](mxArray* s) { set_field(s, "CH_BR", row({64e9})); }, "'CH_BR' must have at least 3"},
+      {[](mxArray* s) { set_field(s, "P_signal_W", matrix(1, 9)); }, "'P_signal_W' must have one column"},
+      {[](mxArray* s) {
+         set_field(s, "Ls_km", row({10, -1}));
+       },
+       "Ls_km(2) is -1"},
+      {[](mxArray* s) { set_field(s, "freq_beta", own_host::text("x")); }, "'freq_beta' must be a real"},
+  };
+  for (const Case& c : cases) {
+    Array link = link_with_fits();
+    c.spoil(link.get());
+    const long before = own_host::live_arrays();
+    HostError e = call_error(2, {link.get()});
+    EXPECT_EQ(e.id, kId);
+    EXPECT_NE(e.message.find(c.message_part), std::string::npos) << e.message;
+    EXPECT_EQ(own_host::live_arrays(), before) << c.message_part;
+  }
+}
+
+// Shapes follow the counts; a lone channel has no other channel to suffer
+// from; the second output holds each span's own share, which the first sums
+// up when every span is launched at the same powers.
+TEST(Varnex, ReturnsAccumulatedAndPerSpanInterference) {
+  struct Case {
+    std::size_t spans, signals;
+  };
+  for (Case c : {Case{0, 3}, Case{2, 0}, Case{3, 1}, Case{3, 4}}) {
+    fixture::LinkShape shape;
+    shape.spans = c.spans;
+    shape.signals = c.signals;
+    Array link = link_with_fits(shape);
+    own_host::Outputs out = own_host::call(2, {link.get()});
+    ASSERT_EQ(mxGetM(out[0]), c.spans);
+    ASSERT_EQ(mxGetN(out[0]), c.signals);
+    ASSERT_EQ(mxGetM(out[1]), c.spans);
+    ASSERT_EQ(mxGetN(out[1]), c.signals);
+    const std::vector<double> acc = own_host::values(out[0]), span = own_host::values(out[1]);
+    for (std::size_t ch = 0; ch < c.signals; ++ch) {
+      double sum = 0.0;
+      for (std::size_t s = 0; s < c.spans; ++s) {
+        const std::size_t at = s + ch * c.spans;
+        sum += span[at];
+        EXPECT_NEAR(acc[at], sum, 1e-14 * sum);
+        if (c.signals == 1)
+          EXPECT_EQ(span[at], 0.0);
+        else
+          EXPECT_GT(span[at], 0.0);
+      }
+    }
+  }
+}
+
+}  // namespace
