@@ -13,11 +13,21 @@
 // Nothing is kept between calls and nothing fails: a NaN or infinity in the
 // inputs reaches only the result.
 //
-// Accuracy, measured against the defining integral evaluated in mpmath over a
-// set of fitted span profiles, unpumped, counter- and co-pumped
-// (tests/nli/measure_xci_accuracy.py), worst relative error by range of
-// y = |a|·B·L/2:
-//   (filled in from the measurement)
+// Accuracy, measured against high-precision references (mpmath, checked
+// against the defining frequency integral) over thirteen degree-9 span
+// profiles: Taylor and fitted exponentials, counter- and co-pumped Raman fits
+// with monomial coefficients that cancel strongly, and Quellor's fits of the
+// example link (tests/nli/measure_xci_accuracy.py, 16 random y per profile and
+// range). Worst relative error by range of y = |a|·B·L/2:
+//
+//   y       1e-9–1e-3 1e-3–1  1–4     4–6     6–8     8–12    12–40   40–1e3  1e3–1e5 1e5–1e6
+//   worst   9.6e-14   9.6e-14 9.5e-14 2.6e-13 1.8e-14 2.4e-14 2.4e-14 2.0e-14 2.1e-14 2.1e-14
+//
+// Errors near 1e-13 come from profiles whose monomial coefficients cancel
+// (co-pumped fits, the example link's highest channel); the others stay near
+// 1e-15. Each route alone near the switch: the series 1.8e-13 at y = 5,
+// 2.7e-13 at 6, 8.5e-13 at 8, 1e-11 at 10; the closed form 5e-12 at y = 4,
+// 8e-14 at 5, 1.9e-14 at 6 and about 2e-14 beyond.
 #ifndef LINK_TOOLKIT_CROSS_CHANNEL_KERNEL_H
 #define LINK_TOOLKIT_CROSS_CHANNEL_KERNEL_H
 
@@ -28,7 +38,8 @@
 namespace nli {
 
 // The kernel is evaluated from a power series in y for y <= kCrossChannelSeriesLimit
-// and from the closed form with Si and the sine moments above it.
+// and from the closed form with Si and the sine moments above it; the switch
+// sits where both are within 3e-13 (measured, see above).
 inline constexpr double kCrossChannelSeriesLimit = 6.0;
 // Series terms needed up to the switch.
 inline constexpr int kCrossChannelSeriesTerms = sine_series_terms(kCrossChannelSeriesLimit);

@@ -107,9 +107,9 @@ TEST(CrossChannelKernel, MatchesTheDefinitionFromZeroToLargeY) {
 }
 
 TEST(CrossChannelKernel, SeriesAndClosedFormAgreeAroundTheSwitch) {
-  // Each route alone is accurate to 3e-13 from y = 5 (closed form) to y = 8
-  // (series) on these spans; the kernel switches in between, so it is
-  // continuous there to within their sum.
+  // Each route alone is within 1e-12 from y = 5 (closed form) up to y = 8
+  // (series); the kernel switches in between, so it is continuous there to
+  // within their sum.
   const double limit = nli::kCrossChannelSeriesLimit;
   const struct {
     const double* c;
