@@ -8,7 +8,6 @@ namespace {
 
 constexpr double kFourPiSquared = 39.47841760435743;
 constexpr double kThirtyTwo27ths = 1.1851851851851851;  // 32/27
-constexpr std::size_t kPlanes = 10;                     // coefficients of z^0 .. z^9
 
 }  // namespace
 
