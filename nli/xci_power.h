@@ -28,8 +28,15 @@ struct XciFields {
 };
 
 // accumulated and per_span: Nspan x Nch (W), element (s, i) at s + i*Nspan;
-// per_span may be null. accumulated(s, i) is the interference collected by
-// channel i up to the end of span s, per_span(s, i) what span s alone adds.
+// per_span may be null. per_span(s, i) is what span s adds to channel i,
+//   Σ_{k≠i} (32/27)·γ(s,i)²·G_k²·G_i·B_i·B_k·X_ik(s),
+// with G = P/B, γ of the victim and X the cross-channel kernel at the
+// dispersion of the pair's mid frequency; accumulated(s, i) carries the
+// earlier spans with the victim's power ratio,
+//   accumulated(s, i) = per_span(s, i) + accumulated(s−1, i)·P_i(s+1)/P_i(s).
+// A channel without power at the start of span s adds nothing there as an
+// interferer (its fit is not read) and holds nothing as a victim: both of its
+// outputs are 0 in that span, and nothing is carried across it.
 void compute_xci(const XciFields& in, double* accumulated, double* per_span);
 
 // What one call of compute_xci costs: the bytes it allocates and a count of
