@@ -4,6 +4,7 @@
 
 #include "nli/profile_autocorrelation.h"
 #include "nli/special_functions.h"
+#include "physics/constants.h"
 
 // Working form, on the unit span of profile_autocorrelation.h: taking the
 // double integral along Δ = z1 − z2 (the integrand is even in Δ) gives
@@ -46,7 +47,7 @@ double kernel(double B, double beta, double L, const double* c, std::size_t stri
   double d[kDeg + 1], ahat[kAuto];
   unit_span_coefficients(L, c, stride, d);
   unit_span_autocorrelation(d, ahat);
-  const double x = 9.869604401089358 * B * B * L * std::fabs(beta);
+  const double x = physics::kPiSquared * B * B * L * std::fabs(beta);
   const bool series = route == kSeries || (route == kAutomatic && !(x > kInterferenceSeriesLimit));
   const double J = series ? j_series(ahat, x) : j_closed_form(ahat, x);
   const double K = (2e30 * (B * B)) * (L * L) * J;

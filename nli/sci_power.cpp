@@ -6,14 +6,13 @@
 #include "nli/interference_kernel.h"
 #include "nli/span_parameters.h"
 #include "nli/special_functions.h"
+#include "physics/constants.h"
 
 namespace nli {
 
 namespace {
 
-const double kPiSquared = 9.869604401089358;
 const double kSixteen27ths = 0.5925925925925926;
-const double kInvTwoPiSquared = 0.05066059182116889;
 const std::size_t kPlanes = 10;  // the kernel reads the coefficients of z^0 .. z^9
 
 // Fitted correction factor of one span and channel.
@@ -78,11 +77,11 @@ void compute_sci(const SciFields& in, double* sci) {
                    ? sci_span
                    : sci_span + (sci[at(s - 1, ch)] * in.P_signal_W[s + 1 + ch * rows]) / in.P_signal_W[s + ch * rows];
 
-      const double x = kPiSquared * beta2_eff[k] * span_m[s] * rate * rate;
+      const double x = physics::kPiSquared * beta2_eff[k] * span_m[s] * rate * rate;
       const double si = sine_integral(x);
       const double alpha = in.alpha_signal[k];
-      si_term[k] = ((kInvTwoPiSquared / beta2_eff[k]) / span_m[s] / (alpha * alpha)) * si * gamma * gamma * J * G * G *
-                   (kSixteen27ths * G) * rate;
+      si_term[k] = ((physics::kInvTwoPiSquared / beta2_eff[k]) / span_m[s] / (alpha * alpha)) * si * gamma * gamma * J *
+                   G * G * (kSixteen27ths * G) * rate;
     }
   }
 

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "physics/constants.h"
+
 namespace nli {
 
 // Dispersion coefficients of a span in SI units (s²/m, s³/m, s⁴/m).
@@ -22,7 +24,7 @@ inline SpanDispersion span_dispersion(double beta2_ps_2_per_km, double beta3_ps_
 // β2 (s²/m, signed) at delta_f Hz from the reference frequency:
 // b2 + 2π·b3·Δ + 2π²·b4·Δ², in this order of operations.
 inline double effective_beta2(const SpanDispersion& d, double delta_f) {
-  return ((d.b3 * 6.283185307179586) * delta_f + d.b2) + (delta_f * delta_f) * (d.b4 * 19.739208802178716);
+  return ((d.b3 * physics::kTwoPi) * delta_f + d.b2) + (delta_f * delta_f) * (d.b4 * physics::kTwoPiSquared);
 }
 
 // γ (1/(W·m)) of each of the Nch channels at centre frequencies `center` (Hz)

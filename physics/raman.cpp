@@ -2,25 +2,11 @@
 
 #include <cmath>
 
+#include "physics/constants.h"
+
 namespace physics {
 
-namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
-
-// Steps 2 and 3 of the Marcuse area from g = 1/V.
-double area_from_inverse_v(double g, double a) {
-  const double w = 2.879 * std::pow(g, 6.0) + (0.65 + 1.619 * std::pow(g, 1.5));
-  return w * ((kPi * a * a) * w);
-}
-
-}  // namespace
-
-double effective_area(double f, double c, double NA, double a) {
-  const double g = c / (((kTwoPi * a) * NA) * f);
-  return area_from_inverse_v(g, a);
-}
+double effective_area(double f, double c, double NA, double a) { return effective_area(f, c, Fibre{a, NA}); }
 
 double gain_curve_lookup(double x, const double* xs, const double* ys, std::size_t n) {
   if (n == 0) return 0.0;
@@ -35,7 +21,7 @@ double gain_curve_lookup(double x, const double* xs, const double* ys, std::size
 std::vector<double> raman_gain_matrix(std::size_t N, double c, double a, double NA, const double* dF, const double* Fp,
                                       double fR, const double* ys, const double* xs, std::size_t n) {
   const double K = (kTwoPi * a) * NA;
-  const double aref_p = area_from_inverse_v(c / (K * fR), a);
+  const double aref_p = marcuse_area(c / (K * fR), a);
   std::vector<double> G(N * N, 0.0);
   for (std::size_t i = 0; i < N; ++i) {
     for (std::size_t k = 0; k < N; ++k) {
@@ -46,9 +32,9 @@ std::vector<double> raman_gain_matrix(std::size_t N, double c, double a, double 
       if (d == 0.0) continue;  // shift at the reference pump itself: no signal
       const double r = gain_curve_lookup(delta, xs, ys, n);
       const double s = p - delta;
-      const double aref_s = area_from_inverse_v(c / (K * d), a);
-      const double a_s = area_from_inverse_v(c / (K * s), a);
-      const double a_p = area_from_inverse_v(c / (K * p), a);
+      const double aref_s = marcuse_area(c / (K * d), a);
+      const double a_s = marcuse_area(c / (K * s), a);
+      const double a_p = marcuse_area(c / (K * p), a);
       const double v = r * ((s / d) * ((aref_s + aref_p) / (a_p + a_s)));
       G[at] = std::isfinite(v) ? v : 0.0;
     }

@@ -7,10 +7,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "physics/effective_area.h"
+
 namespace physics {
 
-// Effective area (m²) of the fundamental mode at frequency f, by Marcuse's
-// mode-field radius for core radius a and numerical aperture NA.
+// effective_area(f, c, Fibre{a, NA}).
 double effective_area(double f, double c, double NA, double a);
 
 // Piecewise-linear value of the gain curve (xs ascending, ys values, n
