@@ -95,7 +95,7 @@ void compute_sci(const SciFields& in, double* sci) {
       // Sine-integral term: (1/(2π²))·Si(x)/β2 with x = π²·β2·L·B², divided
       // by L·α².  Near zero dispersion Si(x)/β2 tends to π²·L·B² (and is 0/0
       // at β2 = 0), so there the limit stands in for the quotient; elsewhere
-      // the quotient is formed as before, in the same order.
+      // the quotient itself is formed.
       const double x = kPiSquared * beta2_eff[k] * span_m[s] * rate * rate;
       const bool linear = std::fabs(x) < kSiLinearBelow;
       const double lead =

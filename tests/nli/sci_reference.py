@@ -93,7 +93,7 @@ def kernel_quadrature(B, beta, L, c):
 
 
 def kernel_closed_form(B, beta, L, c):
-    """Closed form with 2F3, Si and the sine moments (the text's evaluation)."""
+    """The closed form with 2F3, Si and the sine moments, for comparison."""
     kappa = pi**2 * beta * B**2
     x = kappa * L
     a = [M(0)] * 20
