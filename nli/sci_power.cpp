@@ -14,6 +14,11 @@ namespace {
 
 const double kSixteen27ths = 0.5925925925925926;
 const std::size_t kPlanes = 10;  // the kernel reads the coefficients of z^0 .. z^9
+// Below this |x|, Si(x)/x = 1 − x²/18 + … rounds to 1 (x²/18 < 6e-18, under
+// half an ulp of 1), so Si(x)/β2 equals its limit π²·L·B² to double
+// precision.  Above it the direct quotient is accurate: β2 = x/(π²·L·B²)
+// stays a normal double unless L·B² exceeds 1e298.
+const double kSiLinearBelow = 1e-8;
 
 // Fitted correction factor of one span and channel.
 double correction_factor(const double* ML, double roll_off, double phi, double rate, double disp_before) {
@@ -77,11 +82,17 @@ void compute_sci(const SciFields& in, double* sci) {
                    ? sci_span
                    : sci_span + (sci[at(s - 1, ch)] * in.P_signal_W[s + 1 + ch * rows]) / in.P_signal_W[s + ch * rows];
 
+      // Sine-integral term: (1/(2π²))·Si(x)/β2 with x = π²·β2·L·B², divided
+      // by L·α².  Near zero dispersion Si(x)/β2 tends to π²·L·B² (and is 0/0
+      // at β2 = 0), so there the limit stands in for the quotient; elsewhere
+      // the quotient itself is formed.
       const double x = physics::kPiSquared * beta2_eff[k] * span_m[s] * rate * rate;
-      const double si = sine_integral(x);
+      const bool linear = std::fabs(x) < kSiLinearBelow;
+      const double lead = linear ? physics::kInvTwoPiSquared * (physics::kPiSquared * span_m[s] * rate * rate)
+                                 : physics::kInvTwoPiSquared / beta2_eff[k];
+      const double si = linear ? 1.0 : sine_integral(x);
       const double alpha = in.alpha_signal[k];
-      si_term[k] = ((physics::kInvTwoPiSquared / beta2_eff[k]) / span_m[s] / (alpha * alpha)) * si * gamma * gamma * J *
-                   G * G * (kSixteen27ths * G) * rate;
+      si_term[k] = ((lead / span_m[s]) / (alpha * alpha)) * si * gamma * gamma * J * G * G * (kSixteen27ths * G) * rate;
     }
   }
 

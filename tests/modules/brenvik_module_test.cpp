@@ -290,19 +290,22 @@ namespace {
 // (hand-edited or foreign data): the call must end, read no row outside the
 // profile and report through its outputs or an error, never crash or hang.
 TEST(BrenvikHazards, OddSampleGridsEndWithoutReadingOutsideTheProfile) {
+  enum class Ase { none, some, not_finite };  // distributed ASE of every signal
   struct Case {
     const char* what;
     double z_first, z_last;
-    bool integrated;  // false: the span contributes no distributed ASE
+    Ase expected;
   };
   const double nan = std::nan("");
   const std::vector<Case> cases = {
-      {"a grid that barely advances far from zero (the step cannot move z)", 1e6, 1e6 + 1e-10, false},
-      {"a grid far beyond the profile's rows", 0.0, 1e9, true},
-      {"a grid ending at infinity", 0.0, INFINITY, true},
-      {"a grid starting at minus infinity", -INFINITY, 1e4, true},
-      {"a NaN end", 0.0, nan, false},
-      {"a decreasing grid", 1e4, 0.0, false},
+      {"a grid that barely advances far from zero (the step cannot move z)", 1e6, 1e6 + 1e-10, Ase::none},
+      {"a grid far beyond the profile's rows", 0.0, 1e9, Ase::some},
+      // One step of infinite length, evaluated at the last row.
+      {"a grid ending at infinity", 0.0, INFINITY, Ase::not_finite},
+      // The infinite step cannot move z from minus infinity.
+      {"a grid starting at minus infinity", -INFINITY, 1e4, Ase::none},
+      {"a NaN end", 0.0, nan, Ase::none},
+      {"a decreasing grid", 1e4, 0.0, Ase::none},
   };
   for (const Case& c : cases) {
     fixture::LinkShape shape;
@@ -311,13 +314,24 @@ TEST(BrenvikHazards, OddSampleGridsEndWithoutReadingOutsideTheProfile) {
     mxArray* profile = mxGetCell(mxGetField(link.get(), 0, "SPPs_z"), 0);
     const std::size_t rows = mxGetM(profile), N = mxGetN(profile) - 1;
     double* z = mxGetPr(profile) + N * rows;
+    // Interior samples evenly spaced between the ends, or at the profile's own
+    // spacing next to an end that is not finite (interpolating towards an
+    // infinite end would make them infinite or NaN); the ends exactly as named.
+    const double length = static_cast<double>(rows - 1) * shape.deltaz;
+    const double lo = std::isfinite(c.z_first) ? c.z_first : c.z_last - length;
+    const double hi = std::isfinite(c.z_last) ? c.z_last : lo + length;
     for (std::size_t j = 0; j < rows; ++j)
-      z[j] = c.z_first + (c.z_last - c.z_first) * static_cast<double>(j) / static_cast<double>(rows - 1);
+      z[j] = lo + (hi - lo) * static_cast<double>(j) / static_cast<double>(rows - 1);
+    z[0] = c.z_first;
     z[rows - 1] = c.z_last;
     own_host::Outputs out = own_host::call(2, {link.get()});
     ASSERT_EQ(mxGetNumberOfElements(out[0]), shape.signals) << c.what;
-    if (c.integrated) continue;
-    for (double v : own_host::values(out[0])) EXPECT_EQ(v, 0.0) << c.what;
+    for (double v : own_host::values(out[0])) {
+      const bool as_expected = c.expected == Ase::none   ? v == 0.0
+                               : c.expected == Ase::some ? v != 0.0
+                                                         : !std::isfinite(v);
+      EXPECT_TRUE(as_expected) << c.what << ": " << v;
+    }
   }
 }
 

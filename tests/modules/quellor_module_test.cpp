@@ -204,4 +204,81 @@ TEST(Quellor, ReportsTheFirstDivergingSpan) {
   }
 }
 
+// What Quellor returns for the fixture link (2 spans, 3 signals, 2 pumps),
+// cell by cell and coefficient by coefficient.
+struct Profiles {
+  std::vector<std::vector<double>> cells;  // span s: rows x 6, z last
+  std::vector<double> coeffs;              // (s, c, k) at s + 2c + 6k
+};
+
+Profiles quellor_profiles(const mxArray* link) {
+  own_host::Outputs out = own_host::call(1, {link});
+  Profiles p;
+  const mxArray* cells = field(out[0], "SPPs_z");
+  for (std::size_t s = 0; s < mxGetN(cells); ++s) p.cells.push_back(own_host::values(mxGetCell(cells, s)));
+  p.coeffs = own_host::values(field(out[0], "fitting_coeffi"));
+  return p;
+}
+
+std::vector<double> coefficients_of(const Profiles& p, std::size_t s, std::size_t c) {
+  std::vector<double> out;
+  for (std::size_t k = 0; k < 10; ++k) out.push_back(p.coeffs[s + 2 * c + 6 * k]);
+  return out;
+}
+
+// Spans are independent: span 1 (10 km, as in the fixture) must come out as
+// it does in the fixture link whatever span 0 holds.
+void expect_span_1_unchanged(const Profiles& p, const char* what) {
+  Array link = fixture::small_link();
+  const Profiles plain = quellor_profiles(link.get());
+  EXPECT_EQ(p.cells[1], plain.cells[1]) << what;
+  for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(coefficients_of(p, 1, c), coefficients_of(plain, 1, c)) << what;
+}
+
+TEST(Quellor, ASpanLengthBetweenSamplesEndsAtTheLastWholeStep) {
+  // 10.45 km with 500 m steps: trunc(20.9) + 1 = 21 samples up to 10 km,
+  // short of the span end, so span 0 is computed exactly as a 10 km span.
+  Array link = fixture::small_link();
+  own_host::set_field(link.get(), "Ls_km", own_host::row({10.45, 10.0}));
+  const Profiles p = quellor_profiles(link.get());
+  ASSERT_EQ(p.cells[0].size(), 21u * 6u);
+  EXPECT_EQ(p.cells[0][20 + 5 * 21], 10000.0);
+  EXPECT_EQ(p.cells[0], p.cells[1]);
+  for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(coefficients_of(p, 0, c), coefficients_of(p, 1, c)) << c;
+  expect_span_1_unchanged(p, "10.45 km");
+}
+
+TEST(Quellor, ASpanShorterThanTheStepIsOneSampleWithNonFiniteFits) {
+  // 300 m with 500 m steps: the single sample z = 0, where the signals keep
+  // their launch power and the pumps take theirs after the last pinning; a
+  // degree-9 fit through one point meets a zero pivot and is returned as is.
+  Array link = fixture::small_link();
+  own_host::set_field(link.get(), "Ls_km", own_host::row({0.3, 10.0}));
+  const Profiles p = quellor_profiles(link.get());
+  ASSERT_EQ(p.cells[0].size(), 6u);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(p.cells[0][k], 1e-3) << k;
+  for (std::size_t k = 3; k < 5; ++k) EXPECT_NEAR(p.cells[0][k], 0.05, 0.05 * 1e-12) << k;
+  EXPECT_EQ(p.cells[0][5], 0.0);
+  for (std::size_t c = 0; c < 3; ++c)
+    for (double v : coefficients_of(p, 0, c)) EXPECT_FALSE(std::isfinite(v)) << c;
+  expect_span_1_unchanged(p, "0.3 km");
+}
+
+TEST(Quellor, ASignalLaunchedWithZeroPowerGivesAZeroProfileAndNaNFits) {
+  // Signal 1 dark in span 0: its profile stays 0 and passes the divergence
+  // check, its normalised profile is 0/0, so its fit is NaN; the other
+  // signals still get finite fits.
+  Array link = fixture::small_link();
+  std::vector<double> P = own_host::values(mxGetField(link.get(), 0, "P_signal_W"));
+  P[0 + 1 * 3] = 0.0;
+  own_host::set_field(link.get(), "P_signal_W", own_host::matrix(3, 3, P));
+  const Profiles p = quellor_profiles(link.get());
+  ASSERT_EQ(p.cells[0].size(), 21u * 6u);
+  for (std::size_t j = 0; j < 21; ++j) EXPECT_EQ(p.cells[0][j + 1 * 21], 0.0) << j;
+  for (double v : coefficients_of(p, 0, 1)) EXPECT_TRUE(std::isnan(v));
+  for (std::size_t c : {0u, 2u})
+    for (double v : coefficients_of(p, 0, c)) EXPECT_TRUE(std::isfinite(v)) << c;
+  expect_span_1_unchanged(p, "dark signal");
+}
+
 }  // namespace
