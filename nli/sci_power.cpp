@@ -84,15 +84,16 @@ void compute_sci(const SciFields& in, double* sci) {
 
       // Sine-integral term: (1/(2π²))·Si(x)/β2 with x = π²·β2·L·B², divided
       // by L·α².  Near zero dispersion Si(x)/β2 tends to π²·L·B² (and is 0/0
-      // at β2 = 0), so there the limit stands in for the quotient; elsewhere
-      // the quotient itself is formed.
+      // at β2 = 0), so there the limit stands in for the quotient, with the L
+      // cancelled so that a span of length 0 gets the limit too rather than
+      // 0/0; elsewhere the quotient itself is formed, in this order.
       const double x = physics::kPiSquared * beta2_eff[k] * span_m[s] * rate * rate;
       const bool linear = std::fabs(x) < kSiLinearBelow;
-      const double lead = linear ? physics::kInvTwoPiSquared * (physics::kPiSquared * span_m[s] * rate * rate)
-                                 : physics::kInvTwoPiSquared / beta2_eff[k];
+      const double per_length = linear ? physics::kInvTwoPiSquared * (physics::kPiSquared * rate * rate)
+                                       : (physics::kInvTwoPiSquared / beta2_eff[k]) / span_m[s];
       const double si = linear ? 1.0 : sine_integral(x);
       const double alpha = in.alpha_signal[k];
-      si_term[k] = ((lead / span_m[s]) / (alpha * alpha)) * si * gamma * gamma * J * G * G * (kSixteen27ths * G) * rate;
+      si_term[k] = (per_length / (alpha * alpha)) * si * gamma * gamma * J * G * G * (kSixteen27ths * G) * rate;
     }
   }
 

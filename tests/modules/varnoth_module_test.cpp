@@ -147,4 +147,12 @@ TEST(Varnoth, ExtraCoefficientPlanesAreIgnored) {
   EXPECT_EQ(sci_of(link.get()), base);
 }
 
+// A span of length 0 adds no interference of its own, and its sine-integral
+// term takes the limit instead of 0/0, so no result of the channel is NaN.
+TEST(Varnoth, ASpanOfLengthZeroKeepsEveryResultFinite) {
+  Array link = link_with_fits();
+  own_host::set_field(link.get(), "Ls_km", own_host::row({10, 0}));
+  for (double v : sci_of(link.get())) EXPECT_TRUE(std::isfinite(v)) << v;
+}
+
 }  // namespace
