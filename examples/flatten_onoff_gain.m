@@ -45,6 +45,11 @@ function d = flatten_onoff_gain(p, target_dB, start_W, bounds_W, options, restar
   if p.Nspan ~= 1
     error('flatten_onoff_gain:spans', 'The link must have one span (Nspan = 1); it has %g.', p.Nspan);
   end
+  start_W = start_W(:).';
+  if numel(start_W) ~= p.Nch_pump || any(~(start_W >= bounds_W(1) & start_W <= bounds_W(2)))
+    error('flatten_onoff_gain:start', 'The start needs one power per pump (%d) between %g and %g W.', p.Nch_pump, ...
+          bounds_W(1), bounds_W(2));
+  end
   t0 = tic;
   quellor_calls('reset');
   unpumped_W = span_end_signal(link_without_pumps(p));
@@ -57,7 +62,7 @@ function d = flatten_onoff_gain(p, target_dB, start_W, bounds_W, options, restar
   gain_dB = @(P) 10 * log10(span_end_signal(with_pumps(p, P)) ./ unpumped_W);
   cost = @(u) max(abs(gain_dB(to_power(u)) - target_dB));
 
-  d.start_W = to_power(u0);
+  d.start_W = start_W;
   d.start_gain_dB = gain_dB(d.start_W);
   u = u0;
   best = Inf;
