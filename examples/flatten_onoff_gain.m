@@ -1,6 +1,8 @@
 function d = flatten_onoff_gain(p, target_dB, start_W, bounds_W, options, restarts)
 % FLATTEN_ONOFF_GAIN  Pump powers that make the Raman on-off gain at the end
-% of a span as flat as possible around target_dB.
+% of a span as flat as possible around target_dB: one value for every
+% channel, or one per channel (in the order of center_signal) for a chosen
+% tilt.
 %   d = flatten_onoff_gain(p, target_dB, start_W)
 %   d = flatten_onoff_gain(p, target_dB, start_W, bounds_W, options, restarts)
 % p is a one-span link (spans are solved independently, so one tells what
@@ -26,7 +28,8 @@ function d = flatten_onoff_gain(p, target_dB, start_W, bounds_W, options, restar
 % Fields of d:
 %   P_W, start_W        pump powers at the optimum and at the start (W)
 %   gain_dB, start_gain_dB   on-off gain of every channel (dB)
-%   ripple_dB, start_ripple_dB   max - min of the on-off gain (dB)
+%   ripple_dB, start_ripple_dB   max - min of the on-off gain less the
+%                       target (dB; for one target, of the gain itself)
 %   deviation_dB, start_deviation_dB   largest |gain - target_dB| (dB)
 %   quellor_calls       Quellor calls in all (the unpumped link, the start,
 %                       every step of the search, the final powers)
@@ -49,6 +52,11 @@ function d = flatten_onoff_gain(p, target_dB, start_W, bounds_W, options, restar
   if numel(start_W) ~= p.Nch_pump || any(~(start_W >= bounds_W(1) & start_W <= bounds_W(2)))
     error('flatten_onoff_gain:start', 'The start needs one power per pump (%d) between %g and %g W.', p.Nch_pump, ...
           bounds_W(1), bounds_W(2));
+  end
+  target_dB = target_dB(:).';
+  if ~any(numel(target_dB) == [1, p.Nch_signal])
+    error('flatten_onoff_gain:target', 'The target needs one value or one per channel (%d); it has %d.', ...
+          p.Nch_signal, numel(target_dB));
   end
   t0 = tic;
   quellor_calls('reset');
@@ -81,8 +89,8 @@ function d = flatten_onoff_gain(p, target_dB, start_W, bounds_W, options, restar
   d.gain_dB = gain_dB(d.P_W);
   d.quellor_calls = quellor_calls('count');
   d.target_dB = target_dB;
-  d.ripple_dB = max(d.gain_dB) - min(d.gain_dB);
-  d.start_ripple_dB = max(d.start_gain_dB) - min(d.start_gain_dB);
+  d.ripple_dB = max(d.gain_dB - target_dB) - min(d.gain_dB - target_dB);
+  d.start_ripple_dB = max(d.start_gain_dB - target_dB) - min(d.start_gain_dB - target_dB);
   d.deviation_dB = max(abs(d.gain_dB - target_dB));
   d.start_deviation_dB = max(abs(d.start_gain_dB - target_dB));
   d.time_s = toc(t0);

@@ -59,16 +59,18 @@ rmdir(figure_dir, 's');
 rmdir(wrap_dir, 's');
 
 % Refused: a link of more than one span, a start outside the bounds or with
-% a power missing.
-refused = {example_link_params(2, 400), [200 200 200 200] * 1e-3, 'flatten_onoff_gain:spans'
-           design_link, [200 200 200 2000] * 1e-3, 'flatten_onoff_gain:start'
-           design_link, [200 200 200] * 1e-3, 'flatten_onoff_gain:start'};
+% a power missing, a target of neither one value nor one per channel.
+one_mW = 1e-3;
+refused = {example_link_params(2, 400), 10, [200 200 200 200] * one_mW, 'flatten_onoff_gain:spans'
+           design_link, 10, [200 200 200 2000] * one_mW, 'flatten_onoff_gain:start'
+           design_link, 10, [200 200 200] * one_mW, 'flatten_onoff_gain:start'
+           design_link, [10 10], [200 200 200 200] * one_mW, 'flatten_onoff_gain:target'};
 for k = 1:size(refused, 1)
   try
-    flatten_onoff_gain(refused{k, 1}, 10, refused{k, 2});
+    flatten_onoff_gain(refused{k, 1:3});
     error('case %d not refused', k);
   catch err
-    assert(strcmp(err.identifier, refused{k, 3}), err.message);
+    assert(strcmp(err.identifier, refused{k, 4}), err.message);
   end
 end
 
