@@ -1,7 +1,8 @@
 function [out, engine, workers] = parallel_map(fun, args, workers, label)
 % PARALLEL_MAP  out{k} = fun(args{k}) for every k, evaluated in parallel when
 % the host offers it, printing progress (points done / total, elapsed time).
-%   out = parallel_map(fun, args)             as many workers as cores
+%   out = parallel_map(fun, args)             one worker per core (MATLAB: per
+%                                             worker of the open pool, if any)
 %   out = parallel_map(fun, args, workers)    1 = a plain loop in this process
 %   [out, engine, workers] = parallel_map(..., label)
 %
@@ -77,10 +78,17 @@ function [out, engine, workers] = parallel_map(fun, args, workers, label)
 end
 
 function n = default_workers()
+% One per core; in MATLAB with a parallel pool open, one per pool worker.
   if exist('OCTAVE_VERSION', 'builtin') ~= 0
     n = nproc();
-  else
-    n = feature('numcores');
+    return;
+  end
+  n = feature('numcores');
+  if exist('gcp', 'file') ~= 0
+    pool = gcp('nocreate');
+    if ~isempty(pool)
+      n = pool.NumWorkers;
+    end
   end
 end
 
