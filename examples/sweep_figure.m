@@ -39,7 +39,8 @@ function sweep_figure(s, opt_dBm, opt_gsnr_dB, file)
   xlim([x(1) - 0.25, x(end) + 0.25]);
   xlabel('launch power per channel (dBm)');
   ylabel('ratio at the link end (dB)');
-  title(sprintf('Launch-power sweep: %d channels, noise terms %s', size(s.gsnr_dB, 2), strjoin(s.term_name, ', ')));
+  title(sprintf('Launch-power sweep: %d channels, noise terms %s (solid: channel mean)', size(s.gsnr_dB, 2), ...
+                strjoin(s.term_name, ', ')));
   legend(handles, labels, 'location', 'south');
   save_png(fig, file);
 end
