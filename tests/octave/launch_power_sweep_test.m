@@ -69,8 +69,8 @@ G_dB = 12;
 pump_W = sum(p.P_pump_W(1, :));
 nu_ratio = max(p.freq_pump_Hz) / p.center_signal;
 dep = @(P_dBm) 2 * G_dB * nu_ratio * (G_dB / (10 / log(10))) * 1e-3 * 10^(P_dBm / 10) / pump_W * log(10) / 10;
-% (Here dep is 0.0016 dB/dB at -11.5 dBm, 0.025 at the optimum and 0.20 at
-% 9.5 dBm.)  The premise of the bound: the on-off gain is at most G.
+% (Here dep is 0.0016 dB/dB at -11.5 dBm, 0.025 at the optimum and 0.22 at
+% 10 dBm.)  The premise of the bound: the on-off gain is at most G.
 r_low = run_link(setfield(p, 'P_signal_W', 1e-3 * 10^(x(1) / 10) * ones(size(p.P_signal_W))));
 assert(max(r_low.onoff_gain_dB(:)) < G_dB, 'on-off gain %.2f dB', max(r_low.onoff_gain_dB(:)));
 
