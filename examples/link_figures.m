@@ -100,21 +100,6 @@ function style_axes()
   box on;
 end
 
-function save_png(fig, file)
-% Octave's gnuplot toolkit draws smoother lines and text with its cairo PNG
-% terminal; where that terminal is missing, and in MATLAB, plain PNG.
-  if exist(file, 'file')
-    delete(file);
-  end
-  if exist('OCTAVE_VERSION', 'builtin') && strcmp(graphics_toolkit(), 'gnuplot')
-    print(fig, file, '-dpngcairo', '-r100');
-  end
-  if ~exist(file, 'file')
-    print(fig, file, '-dpng', '-r100');
-  end
-  close(fig);
-end
-
 function y = band_gaps(x, band_end)
 % The row x with a NaN after the last channel of every band but the last, so
 % that a line plot does not join the bands.

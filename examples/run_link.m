@@ -1,15 +1,19 @@
-function r = run_link(p, verbose)
+function r = run_link(p, verbose, onoff_gain)
 % RUN_LINK  Evaluates a link: Quellor, Brenvik and Varnoth in turn on the
 % parameter struct p, then the per-channel figures at the link end.
-%   r = run_link(p)           quietly
-%   r = run_link(p, true)     printing each step and its run time
+%   r = run_link(p)              quietly
+%   r = run_link(p, true)        printing each step and its run time
+%   r = run_link(p, v, false)    without the on-off gain, which costs a second
+%                                Quellor call on the unpumped link (sweeps
+%                                that only need the noise skip it)
 %
 % Fields of r (Ns = p.Nch_signal; row vectors have one entry per channel):
 %   q                 Quellor's result (p with SPPs_z and fitting_coeffi)
 %   raman_ase_W, amp_ase_W, sci_W
 %                     Nspan x Ns, accumulated up to the end of each span (W)
 %   onoff_gain_dB     Nspan x Ns Raman on-off gain at each span end: signal
-%                     power with the pumps over that without them
+%                     power with the pumps over that without them (empty
+%                     when onoff_gain is false)
 %   freq_Hz, wavelength_nm
 %   P_W               signal power at the link end (last row of P_signal_W)
 %   ase_raman_W, ase_amp_W, ase_W, sci_end_W
@@ -19,6 +23,7 @@ function r = run_link(p, verbose)
 %   gsnr_dB           P / (ASE + SCI)
 %   time_s            run times (s): quellor, brenvik, varnoth, unpumped, total
   if nargin < 2, verbose = false; end
+  if nargin < 3, onoff_gain = true; end
   t_total = tic;
   ns = p.Nch_signal;
 
@@ -41,19 +46,25 @@ function r = run_link(p, verbose)
   r.time_s.varnoth = toc(t);
   report(verbose, ' %.3f s\n', r.time_s.varnoth);
 
-  report(verbose, 'Quellor again with the pumps off, for the on-off gain ...');
-  t = tic;
-  q_off = Quellor(link_without_pumps(p));
-  r.time_s.unpumped = toc(t);
-  report(verbose, ' %.3f s\n', r.time_s.unpumped);
+  r.time_s.unpumped = 0;
+  if onoff_gain
+    report(verbose, 'Quellor again with the pumps off, for the on-off gain ...');
+    t = tic;
+    q_off = Quellor(link_without_pumps(p));
+    r.time_s.unpumped = toc(t);
+    report(verbose, ' %.3f s\n', r.time_s.unpumped);
+  end
 
   r.q = q;
   r.raman_ase_W = raman_ase;
   r.amp_ase_W = amp_ase;
   r.sci_W = sci;
-  r.onoff_gain_dB = zeros(p.Nspan, ns);
-  for s = 1:p.Nspan
-    r.onoff_gain_dB(s, :) = 10 * log10(q.SPPs_z{s}(end, 1:ns) ./ q_off.SPPs_z{s}(end, 1:ns));
+  r.onoff_gain_dB = [];
+  if onoff_gain
+    r.onoff_gain_dB = zeros(p.Nspan, ns);
+    for s = 1:p.Nspan
+      r.onoff_gain_dB(s, :) = 10 * log10(q.SPPs_z{s}(end, 1:ns) ./ q_off.SPPs_z{s}(end, 1:ns));
+    end
   end
 
   % Figures of every channel at the link end.

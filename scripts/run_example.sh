@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds the modules and runs the
-# example link in Octave without a display.
+# Installs what is missing, builds the modules and runs an example in Octave
+# without a display:
+#   bash scripts/run_example.sh          the example link (examples/example_link.m)
+#   bash scripts/run_example.sh sweep    the launch-power sweep (examples/launch_power_sweep.m)
+#   bash scripts/run_example.sh design   the pump design (examples/design_pumps.m)
 set -euo pipefail
+case "${1:-link}" in
+  link) script=example_link ;;
+  sweep) script=launch_power_sweep ;;
+  design) script=design_pumps ;;
+  *)
+    echo "usage: $0 [sweep|design]   (no argument: the example link)" >&2
+    exit 2
+    ;;
+esac
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 # Only the three modules are needed here; scripts/build.sh builds everything.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target Quellor_octave Brenvik_octave Varnoth_octave
+cmake --build build -j"$(nproc)" --target Quellor_octave Brenvik_octave Varnoth_octave Varnex_octave
 cd examples
-octave-cli --no-gui --norc --quiet --no-history --eval "addpath('../build/octave'); example_link; clear mex"
+octave-cli --no-gui --norc --quiet --no-history --eval "addpath('../build/octave'); ${script}; clear mex"
