@@ -8,7 +8,7 @@ function p = example_link_params(nspan, deltaz)
 % input; four counter-propagating Raman pumps between 1425 and 1495 nm in
 % every span; 80 km of standard single-mode fibre per span; band amplifiers
 % with a 5 dB noise figure at every span end.  Every field that Quellor,
-% Brenvik and Varnoth read is set here, in SI units unless its name says
+% Brenvik, Varnoth and Varnex read is set here, in SI units unless its name says
 % otherwise.
   if nargin < 1 || isempty(nspan), nspan = 10; end
   if nargin < 2 || isempty(deltaz), deltaz = 100; end

@@ -2,8 +2,8 @@ function link_figures(p, r, files)
 % LINK_FIGURES  Writes the three figures of a link evaluation as PNG files,
 % without opening a window:
 %   files{1}  power of every signal and pump along span 1 (dBm against km)
-%   files{2}  OSNR (12.5 GHz), SNR from SCI and GSNR against wavelength
-%   files{3}  accumulated ASE and SCI of a few channels against the span index
+%   files{2}  OSNR (12.5 GHz), SNR from SCI, SNR from SCI + XCI and GSNR against wavelength
+%   files{3}  accumulated ASE, SCI and XCI of a few channels against the span index
 % p is the parameter struct and r the result of run_link(p).
   ns = p.Nch_signal;
   np = p.Nch_pump;
@@ -42,27 +42,28 @@ function link_figures(p, r, files)
   legend(handles, labels, 'location', 'northwest');
   save_png(fig, files{1});
 
-  % (2) OSNR, SNR from SCI and GSNR against wavelength; the bands are drawn
-  % as separate lines.
+  % (2) OSNR, SNR from SCI alone, SNR from all nonlinear interference and
+  % GSNR against wavelength; the bands are drawn as separate lines.
   fig = figure('visible', 'off', 'position', [100 100 960 640]);
   lam = band_gaps(r.wavelength_nm, band_end);
   plot(lam, band_gaps(r.osnr_dB, band_end), 'o-', 'markersize', 3, 'linewidth', 1.5, ...
-       lam, band_gaps(r.snr_sci_dB, band_end), 's-', 'markersize', 3, 'linewidth', 1.5, ...
+       lam, band_gaps(r.snr_sci_dB, band_end), 's:', 'markersize', 3, 'linewidth', 1.0, ...
+       lam, band_gaps(r.snr_nli_dB, band_end), 's-', 'markersize', 3, 'linewidth', 1.5, ...
        lam, band_gaps(r.gsnr_dB, band_end), 'd-', 'markersize', 3, 'linewidth', 1.5);
   style_axes();
-  lo = floor(min([r.osnr_dB, r.snr_sci_dB, r.gsnr_dB]) - 1);
+  lo = floor(min([r.osnr_dB, r.snr_nli_dB, r.gsnr_dB]) - 1);
   hi = ceil(max([r.osnr_dB, r.snr_sci_dB, r.gsnr_dB]) + 3);
   ylim([lo, hi]);
   xlim([floor(min(r.wavelength_nm)) - 2, ceil(max(r.wavelength_nm)) + 2]);
   xlabel('wavelength (nm)');
   ylabel('ratio (dB)');
   title(sprintf('At the end of the %d-span link (%.0f GBd channels)', p.Nspan, p.CH_BR(1) / 1e9));
-  legend('OSNR (ASE in 12.5 GHz)', sprintf('SNR from SCI (%.0f GHz)', p.CH_BR(1) / 1e9), ...
-         sprintf('GSNR = P / (ASE + SCI) (%.0f GHz)', p.CH_BR(1) / 1e9), 'location', 'north', ...
-         'orientation', 'horizontal');
+  bw = sprintf('%.0f GHz', p.CH_BR(1) / 1e9);
+  legend('OSNR (ASE in 12.5 GHz)', ['SNR from SCI alone (' bw ')'], ['SNR from NLI = SCI + XCI (' bw ')'], ...
+         ['GSNR = P / (ASE + SCI + XCI) (' bw ')'], 'location', 'north', 'orientation', 'horizontal');
   save_png(fig, files{2});
 
-  % (3) Accumulated ASE and SCI against the span index: the outermost
+  % (3) Accumulated ASE, SCI and XCI against the span index: the outermost
   % channels and the centre of the first and last band.
   fig = figure('visible', 'off', 'position', [100 100 960 640]);
   pick = unique([1, round((band_start(1) + band_end(1)) / 2), round((band_start(end) + band_end(end)) / 2), ns]);
@@ -82,6 +83,9 @@ function link_figures(p, r, files)
     h = plot(spans, dBm(r.sci_W(:, k)), 's--', 'color', c, 'linewidth', 1.5, 'markersize', 4);
     handles = [handles, h];
     labels{end + 1} = ['SCI, ' name];
+    h = plot(spans, dBm(r.xci_W(:, k)), '^:', 'color', c, 'linewidth', 1.5, 'markersize', 4);
+    handles = [handles, h];
+    labels{end + 1} = ['XCI, ' name];
   end
   hold off;
   style_axes();
@@ -89,7 +93,7 @@ function link_figures(p, r, files)
   set(gca, 'xtick', spans);
   xlabel('span index (noise accumulated up to the end of the span)');
   ylabel(sprintf('noise power in %.0f GHz (dBm)', p.CH_BR(1) / 1e9));
-  title('Accumulated ASE (Raman + amplifiers) and SCI');
+  title('Accumulated ASE (Raman + amplifiers), SCI and XCI');
   legend(handles, labels, 'location', 'southeast');
   save_png(fig, files{3});
 end

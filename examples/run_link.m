@@ -1,6 +1,6 @@
 function r = run_link(p, verbose, onoff_gain)
-% RUN_LINK  Evaluates a link: Quellor, Brenvik and Varnoth in turn on the
-% parameter struct p, then the per-channel figures at the link end.
+% RUN_LINK  Evaluates a link: Quellor, Brenvik, Varnoth and Varnex in turn on
+% the parameter struct p, then the per-channel figures at the link end.
 %   r = run_link(p)              quietly
 %   r = run_link(p, true)        printing each step and its run time
 %   r = run_link(p, v, false)    without the on-off gain, which costs a second
@@ -9,19 +9,22 @@ function r = run_link(p, verbose, onoff_gain)
 %
 % Fields of r (Ns = p.Nch_signal; row vectors have one entry per channel):
 %   q                 Quellor's result (p with SPPs_z and fitting_coeffi)
-%   raman_ase_W, amp_ase_W, sci_W
+%   raman_ase_W, amp_ase_W, sci_W, xci_W
 %                     Nspan x Ns, accumulated up to the end of each span (W)
 %   onoff_gain_dB     Nspan x Ns Raman on-off gain at each span end: signal
 %                     power with the pumps over that without them (empty
 %                     when onoff_gain is false)
 %   freq_Hz, wavelength_nm
 %   P_W               signal power at the link end (last row of P_signal_W)
-%   ase_raman_W, ase_amp_W, ase_W, sci_end_W
-%                     noise at the link end, in the channel bandwidth CH_BR
+%   ase_raman_W, ase_amp_W, ase_W, sci_end_W, xci_end_W, nli_end_W
+%                     noise at the link end, in the channel bandwidth CH_BR;
+%                     nli_end_W = sci_end_W + xci_end_W
 %   osnr_dB           P / ASE with the ASE taken in a 12.5 GHz reference bandwidth
 %   snr_sci_dB        P / SCI
-%   gsnr_dB           P / (ASE + SCI)
-%   time_s            run times (s): quellor, brenvik, varnoth, unpumped, total
+%   snr_nli_dB        P / (SCI + XCI)
+%   gsnr_dB           P / (ASE + SCI + XCI)
+%   gsnr_without_xci_dB  P / (ASE + SCI), what the GSNR would be without XCI
+%   time_s            run times (s): quellor, brenvik, varnoth, varnex, unpumped, total
   if nargin < 2, verbose = false; end
   if nargin < 3, onoff_gain = true; end
   t_total = tic;
@@ -46,6 +49,12 @@ function r = run_link(p, verbose, onoff_gain)
   r.time_s.varnoth = toc(t);
   report(verbose, ' %.3f s\n', r.time_s.varnoth);
 
+  report(verbose, 'Varnex: cross-channel interference ...');
+  t = tic;
+  xci = Varnex(q);
+  r.time_s.varnex = toc(t);
+  report(verbose, ' %.3f s\n', r.time_s.varnex);
+
   r.time_s.unpumped = 0;
   if onoff_gain
     report(verbose, 'Quellor again with the pumps off, for the on-off gain ...');
@@ -59,6 +68,7 @@ function r = run_link(p, verbose, onoff_gain)
   r.raman_ase_W = raman_ase;
   r.amp_ase_W = amp_ase;
   r.sci_W = sci;
+  r.xci_W = xci;
   r.onoff_gain_dB = [];
   if onoff_gain
     r.onoff_gain_dB = zeros(p.Nspan, ns);
@@ -76,9 +86,13 @@ function r = run_link(p, verbose, onoff_gain)
   r.ase_amp_W = amp_ase(end, :);
   r.ase_W = r.ase_raman_W + r.ase_amp_W;
   r.sci_end_W = sci(end, :);
+  r.xci_end_W = xci(end, :);
+  r.nli_end_W = r.sci_end_W + r.xci_end_W;
   r.osnr_dB = 10 * log10(r.P_W ./ (r.ase_W .* (12.5e9 ./ bw)));
   r.snr_sci_dB = 10 * log10(r.P_W ./ r.sci_end_W);
-  r.gsnr_dB = 10 * log10(r.P_W ./ (r.ase_W + r.sci_end_W));
+  r.snr_nli_dB = 10 * log10(r.P_W ./ r.nli_end_W);
+  r.gsnr_dB = 10 * log10(r.P_W ./ (r.ase_W + r.nli_end_W));
+  r.gsnr_without_xci_dB = 10 * log10(r.P_W ./ (r.ase_W + r.sci_end_W));
   r.time_s.total = toc(t_total);
 end
 

@@ -8,7 +8,7 @@ function pt = sweep_point(p, launch_dBm)
 %   P_W          signal power
 %   gsnr_dB      GSNR as run_link computes it
 %   osnr_dB      OSNR with the ASE in 12.5 GHz
-%   term_name    names of the noise terms, e.g. {'ASE', 'SCI'}
+%   term_name    names of the noise terms: {'ASE', 'SCI', 'XCI'}
 %   term_W       one row per term: its power in the channel bandwidth (W)
 %   term_nli     true for the nonlinear-interference terms
   p.P_signal_W(:) = 1e-3 * 10^(launch_dBm / 10);
@@ -21,14 +21,9 @@ function pt = sweep_point(p, launch_dBm)
   pt.term_name = {'ASE', 'SCI'};
   pt.term_W = [r.ase_W; r.sci_end_W];
   pt.term_nli = [false, true];
-  % ---- XCI ----------------------------------------------------------------
-  % The one place where the cross-channel interference joins the sweep, once
-  % run_link returns it (and counts it in its GSNR), for instance as
-  %   pt.term_name{end + 1} = 'XCI';
-  %   pt.term_W(end + 1, :) = r.xci_end_W;
-  %   pt.term_nli(end + 1) = true;
-  % Everything downstream (tables, SNR from NLI, figures) follows the list.
-  % -------------------------------------------------------------------------
+  pt.term_name{end + 1} = 'XCI';
+  pt.term_W(end + 1, :) = r.xci_end_W;
+  pt.term_nli(end + 1) = true;
 
   % The terms must add up to the noise in run_link's GSNR: a term counted
   % there but missing here is caught at once.

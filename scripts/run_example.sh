@@ -16,7 +16,7 @@ case "${1:-link}" in
 esac
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-# Only the three modules are needed here; scripts/build.sh builds everything.
+# Only the modules are needed here; scripts/build.sh builds everything.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target Quellor_octave Brenvik_octave Varnoth_octave Varnex_octave
 cd examples

@@ -8,23 +8,32 @@ r = run_link(p);
 
 % Noise matrices of every module: one row per span, one column per channel.
 assert(isequal(size(r.raman_ase_W), [nspan ns]) && isequal(size(r.amp_ase_W), [nspan ns]));
-assert(isequal(size(r.sci_W), [nspan ns]));
+assert(isequal(size(r.sci_W), [nspan ns]) && isequal(size(r.xci_W), [nspan ns]));
 
 % The link-end figures are those of a working link.
 assert(isequal(size(r.gsnr_dB), [1 ns]));
 assert(all(isfinite(r.gsnr_dB)), 'every GSNR is finite');
 assert(all(r.gsnr_dB > 5 & r.gsnr_dB < 40), 'GSNR between 5 and 40 dB, found %.2f to %.2f dB', ...
        min(r.gsnr_dB), max(r.gsnr_dB));
-assert(all(r.ase_raman_W > 0 & r.ase_amp_W > 0 & r.sci_end_W > 0), 'both ASE sources and SCI are present');
-% ASE and SCI add as powers: 1/GSNR = 1/SNR_ASE + 1/SNR_SCI, where the OSNR
-% counts the ASE in 12.5 GHz and the SNR in the channel bandwidth.
+assert(all(r.ase_raman_W > 0 & r.ase_amp_W > 0 & r.sci_end_W > 0 & r.xci_end_W > 0), ...
+       'both ASE sources, SCI and XCI are present');
+% ASE, SCI and XCI add as powers: 1/GSNR = 1/SNR_ASE + 1/SNR_NLI with
+% 1/SNR_NLI = 1/SNR_SCI + 1/SNR_XCI, where the OSNR counts the ASE in
+% 12.5 GHz and the SNRs the channel bandwidth.
 snr_ase = 10 .^ (r.osnr_dB / 10) * 12.5e9 ./ p.CH_BR;
-inv_sum = 1 ./ snr_ase + 10 .^ (-r.snr_sci_dB / 10);
-assert(max(abs(10 * log10(1 ./ inv_sum) - r.gsnr_dB)) < 1e-9, 'GSNR combines the OSNR and the SNR from SCI');
+inv_nli = 10 .^ (-r.snr_sci_dB / 10) + r.xci_end_W ./ r.P_W;
+assert(max(abs(10 * log10(1 ./ inv_nli) - r.snr_nli_dB)) < 1e-9, 'SNR from NLI counts SCI and XCI');
+inv_sum = 1 ./ snr_ase + inv_nli;
+assert(max(abs(10 * log10(1 ./ inv_sum) - r.gsnr_dB)) < 1e-9, 'GSNR combines the OSNR and the SNR from NLI');
+% With 96 channels the interference of the others is of the order of the
+% channel's own: XCI between about 0.5 and 2 times the SCI everywhere.
+ratio = r.xci_end_W ./ r.sci_end_W;
+assert(all(ratio > 0.5 & ratio < 2), 'XCI / SCI %.2f to %.2f', min(ratio), max(ratio));
 
 % Noise accumulates: every channel's ASE and SCI grow from span to span.
 assert(all(all(diff(r.raman_ase_W + r.amp_ase_W, 1, 1) > 0)), 'accumulated ASE grows with the span index');
 assert(all(all(diff(r.sci_W, 1, 1) > 0)), 'accumulated SCI grows with the span index');
+assert(all(all(diff(r.xci_W, 1, 1) > 0)), 'accumulated XCI grows with the span index');
 
 % The pumps lift every signal at every span end above the same link without
 % pumps, and run_link reports that difference as the on-off gain.

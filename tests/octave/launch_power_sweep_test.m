@@ -31,7 +31,9 @@ p = select_channels(base, 72);
 h = 0.5;
 x = (-12:h:10).';
 s = sweep_launch_power(p, x, 1);
-assert(isequal(s.term_name, {'ASE', 'SCI'}) && isequal(s.term_nli, [false, true]));
+assert(isequal(s.term_name, {'ASE', 'SCI', 'XCI'}) && isequal(s.term_nli, [false, true, true]));
+% A lone channel suffers no cross-channel interference.
+assert(all(isinf(s.term_snr_dB{3}(:))), 'no XCI on a single channel');
 assert(isequal(size(s.gsnr_dB), [numel(x), 1]));
 g = s.gsnr_dB;
 [x_opt, g_opt, inside] = curve_peak(x, g);
