@@ -9,6 +9,7 @@
 
 #include "ase/ase_propagation.h"
 #include "physics/raman.h"
+#include "tests/support/synthetic_link.h"
 
 namespace {
 
@@ -28,35 +29,29 @@ Span c_plus_l_span() {
   s.N = Ns + Np;
   s.R = static_cast<std::size_t>(L / dz) + 1;
   const std::size_t N = s.N, R = s.R;
-  const double to_rate = 1.0 / (10.0 * std::log10(std::exp(1.0))) / 1000.0;  // dB/km -> 1/m (power)
-  const double a_sig = 0.2 * to_rate, a_pump = 0.25 * to_rate;
-
   s.f.resize(N);
   for (std::size_t i = 0; i < Ns; ++i) s.f[i] = 186.1e12 + 100e9 * static_cast<double>(i);
   const double pumps[Np] = {199.0e12, 201.0e12, 203.0e12, 206.0e12};
   for (std::size_t p = 0; p < Np; ++p) s.f[Ns + p] = pumps[p];
 
-  s.zg.resize(R);
-  s.profile.resize(R * N);
-  for (std::size_t j = 0; j < R; ++j) {
-    const double z = static_cast<double>(j) * dz;
-    s.zg[j] = z;
-    const double pump_shape = std::exp(-a_pump * (L - z));
-    for (std::size_t k = 0; k < Ns; ++k) s.profile[j + k * R] = 1e-3 * std::exp(-a_sig * z + 1.4 * pump_shape);
-    for (std::size_t k = Ns; k < N; ++k) s.profile[j + k * R] = 0.2 * pump_shape;
-  }
+  fixture::SpanShape shape;
+  shape.signals = Ns;
+  shape.pumps = Np;
+  shape.rows = R;
+  shape.dz = dz;
+  shape.signal_loss = fixture::power_attenuation(0.2);
+  shape.pump_loss = fixture::power_attenuation(0.25);
+  shape.raman_rise = 1.4;
+  fixture::SpanProfiles span = fixture::synthetic_span(shape);
+  s.zg = std::move(span.z);
+  s.profile = std::move(span.power);
 
-  const double shift_THz[] = {0, 2, 4, 6, 8, 10, 12, 13.2, 14, 15, 16, 18, 20, 25};
-  const double gain[] = {0, 0.6, 1.2, 1.7, 2.1, 2.6, 3.4, 4.0, 3.6, 2.0, 1.2, 0.8, 0.5, 0.1};
-  std::vector<double> xs, ys;
-  for (std::size_t j = 0; j < 14; ++j) {
-    xs.push_back(shift_THz[j] * 1e12);
-    ys.push_back(gain[j] * 1e-4);
-  }
-  s.K = physics::raman_coupling_matrix(N, s.f.data(), 299792458.0, 4.1e-6, 0.12, 206e12, ys.data(), xs.data(), 14);
+  const fixture::GainCurveSamples& curve = fixture::silica_like_gain_curve();
+  s.K = physics::raman_coupling_matrix(N, s.f.data(), 299792458.0, 4.1e-6, 0.12, fixture::kGainCurvePumpHz,
+                                       curve.gain.data(), curve.shift.data(), curve.shift.size());
   s.theta = ase::thermal_occupancy_matrix(N, s.f.data(), h, 1.380649e-23, 298.0);
-  s.alpha.assign(N, a_sig);
-  for (std::size_t k = Ns; k < N; ++k) s.alpha[k] = a_pump;
+  s.alpha.assign(N, shape.signal_loss);
+  for (std::size_t k = Ns; k < N; ++k) s.alpha[k] = shape.pump_loss;
   s.B.assign(N, 0.0);
   for (std::size_t k = 0; k < Ns; ++k) s.B[k] = 64e9;
   s.A0.assign(N, 0.0);

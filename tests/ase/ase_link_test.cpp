@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/support/synthetic_link.h"
+
 namespace {
 
 // A 3-span link with 11 signals in two bands and 3 counter-propagating pumps;
@@ -17,30 +19,30 @@ struct SmallLink {
   ase::LinkFields in;
 
   SmallLink() {
-    const double to_rate = 1.0 / (10.0 * std::log10(std::exp(1.0))) / 1000.0 / 2.0;  // dB/km -> amplitude 1/m
     const std::size_t rows[] = {201, 1001, 151};
-    const double dz = 200.0;
     for (std::size_t i = 0; i < Ns; ++i) center_signal.push_back(190e12 + 400e9 * static_cast<double>(i));
     for (std::size_t p = 0; p < Np; ++p) freq_pump_Hz.push_back(203e12 + 1.7e12 * static_cast<double>(p));
     for (std::size_t s = 0; s < S; ++s) {
-      const std::size_t R = rows[s];
-      const double L = static_cast<double>(R - 1) * dz;
-      std::vector<double> cell(R * (N + 1));
-      for (std::size_t j = 0; j < R; ++j) {
-        const double z = static_cast<double>(j) * dz;
-        const double pump = std::exp(-2 * 0.25 * to_rate * (L - z));
-        for (std::size_t k = 0; k < Ns; ++k)
-          cell[j + k * R] = 1e-3 * std::exp(-2 * 0.2 * to_rate * z + (1.0 + 0.05 * static_cast<double>(k)) * pump);
-        for (std::size_t k = Ns; k < N; ++k) cell[j + k * R] = 0.15 * pump;
-        cell[j + N * R] = z;
-      }
+      fixture::SpanShape shape;
+      shape.signals = Ns;
+      shape.pumps = Np;
+      shape.rows = rows[s];
+      shape.dz = 200.0;
+      shape.pump_W = 0.15;
+      shape.signal_loss = fixture::power_attenuation(0.2);
+      shape.pump_loss = fixture::power_attenuation(0.25);
+      shape.raman_rise = 1.0;
+      shape.rise_step = 0.05;
+      const fixture::SpanProfiles span = fixture::synthetic_span(shape);
+      std::vector<double> cell = span.power;
+      cell.insert(cell.end(), span.z.begin(), span.z.end());
       cells.push_back(cell);
       a_fiber.push_back(4.1e-6);
       NA.push_back(0.12);
       freq_Raman.push_back(206e12);
     }
-    alpha_signal.assign(S * Ns, 0.2 * to_rate);
-    alpha_pump.assign(S * Np, 0.25 * to_rate);
+    alpha_signal.assign(S * Ns, fixture::field_attenuation(0.2));
+    alpha_pump.assign(S * Np, fixture::field_attenuation(0.25));
     CH_BR.assign(Ns, 64e9);
     P_signal_W.assign((S + 1) * Ns, 1e-3);
     for (std::size_t j = 0; j < Ns; ++j) P_signal_W[S + j * (S + 1)] = 0.8e-3;  // carry 1.25
@@ -61,7 +63,7 @@ struct SmallLink {
     in.h_Planck = 6.62607015e-34;
     in.T_room = 298.0;
     in.c = 299792458.0;
-    in.deltaz = dz;
+    in.deltaz = 200.0;
     for (std::size_t s = 0; s < S; ++s) in.profiles.push_back(ase::SpanProfile{cells[s].data(), rows[s]});
     in.a_fiber = a_fiber.data();
     in.NA = NA.data();

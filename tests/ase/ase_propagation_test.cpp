@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "physics/raman.h"
+#include "tests/support/synthetic_link.h"
 
 namespace {
 
@@ -250,24 +251,24 @@ struct RealisticSpan {
     f.resize(N);
     for (std::size_t i = 0; i < Ns; ++i) f[i] = 186.1e12 + 100e9 * static_cast<double>(i);
     for (std::size_t p = 0; p < Np; ++p) f[Ns + p] = 199e12 + 2.3e12 * static_cast<double>(p);
-    const double L = static_cast<double>(R - 1) * dz;
-    const double to_rate = 1.0 / (10.0 * std::log10(std::exp(1.0))) / 1000.0;
-    P.resize(R * N);
-    zg.resize(R);
-    for (std::size_t j = 0; j < R; ++j) {
-      const double z = static_cast<double>(j) * dz;
-      zg[j] = z0 + z;
-      const double pump = std::exp(-0.25 * to_rate * (L - z));
-      for (std::size_t k = 0; k < Ns; ++k)
-        P[j + k * R] = 1e-3 * (1.0 + 0.01 * static_cast<double>(k)) * std::exp(-0.2 * to_rate * z + 1.4 * pump);
-      for (std::size_t k = Ns; k < N; ++k) P[j + k * R] = 0.2 * pump;
-    }
-    const double xs[] = {0, 2e12, 4e12, 6e12, 8e12, 10e12, 12e12, 13.2e12, 14e12, 15e12, 16e12, 18e12, 20e12, 25e12};
-    const double ys[] = {0,    0.6e-4, 1.2e-4, 1.7e-4, 2.1e-4, 2.6e-4, 3.4e-4,
-                         4e-4, 3.6e-4, 2e-4,   1.2e-4, 0.8e-4, 0.5e-4, 0.1e-4};
-    K = physics::raman_coupling_matrix(N, f.data(), 299792458.0, 4.1e-6, 0.12, 206e12, ys, xs, 14);
+    fixture::SpanShape shape;
+    shape.signals = Ns;
+    shape.pumps = Np;
+    shape.rows = R;
+    shape.dz = dz;
+    shape.z0 = z0;
+    shape.signal_step = 0.01;
+    shape.signal_loss = fixture::power_attenuation(0.2);
+    shape.pump_loss = fixture::power_attenuation(0.25);
+    shape.raman_rise = 1.4;
+    fixture::SpanProfiles span = fixture::synthetic_span(shape);
+    P = std::move(span.power);
+    zg = std::move(span.z);
+    const fixture::GainCurveSamples& curve = fixture::silica_like_gain_curve();
+    K = physics::raman_coupling_matrix(N, f.data(), 299792458.0, 4.1e-6, 0.12, fixture::kGainCurvePumpHz,
+                                       curve.gain.data(), curve.shift.data(), curve.shift.size());
     theta = ase::thermal_occupancy_matrix(N, f.data(), kPlanck, kBoltz, 298.0);
-    alpha.assign(N, 0.2 * to_rate);
+    alpha.assign(N, fixture::power_attenuation(0.2));
     B.assign(N, 0.0);
     for (std::size_t k = 0; k < Ns; ++k) B[k] = 64e9;
   }

@@ -9,6 +9,7 @@
 #include "own_host.h"
 #include "tests/support/link_fixture.h"
 #include "tests/support/module_call.h"
+#include "tests/support/synthetic_link.h"
 
 namespace {
 
@@ -24,18 +25,19 @@ using fixture::call_error;
 // counter-propagating pumps reach pump_W at the span end and decay towards
 // z = 0 at 0.25 dB/km.
 mxArray* span_profile(const fixture::LinkShape& k) {
-  const std::size_t R = static_cast<std::size_t>(k.span_km * 1000.0 / k.deltaz) + 1;
-  const std::size_t N = k.signals + k.pumps;
-  const double per_km = 1.0 / (10.0 * std::log10(std::exp(1.0))) / 1000.0;
-  const double L = static_cast<double>(R - 1) * k.deltaz;
-  std::vector<double> P(R * (N + 1));
-  for (std::size_t j = 0; j < R; ++j) {
-    const double z = static_cast<double>(j) * k.deltaz;
-    for (std::size_t c = 0; c < k.signals; ++c) P[j + c * R] = k.signal_W * std::exp(-0.2 * per_km * z);
-    for (std::size_t c = k.signals; c < N; ++c) P[j + c * R] = k.pump_W * std::exp(-0.25 * per_km * (L - z));
-    P[j + N * R] = z;
-  }
-  return own_host::matrix(R, N + 1, P);
+  fixture::SpanShape shape;
+  shape.signals = k.signals;
+  shape.pumps = k.pumps;
+  shape.rows = static_cast<std::size_t>(k.span_km * 1000.0 / k.deltaz) + 1;
+  shape.dz = k.deltaz;
+  shape.signal_W = k.signal_W;
+  shape.pump_W = k.pump_W;
+  shape.signal_loss = fixture::power_attenuation(0.2);
+  shape.pump_loss = fixture::power_attenuation(0.25);
+  fixture::SpanProfiles span = fixture::synthetic_span(shape);
+  std::vector<double> P = std::move(span.power);
+  P.insert(P.end(), span.z.begin(), span.z.end());
+  return own_host::matrix(shape.rows, k.signals + k.pumps + 1, P);
 }
 
 // The fixture link with a profile per span in SPPs_z.

@@ -1,7 +1,10 @@
 #include "tests/support/link_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "tests/support/synthetic_link.h"
 
 namespace fixture {
 
@@ -14,8 +17,7 @@ own_host::Array small_link(const LinkShape& k) {
   own_host::Array s(own_host::empty_struct());
   mxArray* p = s.get();
   const std::size_t S = k.spans, Ns = k.signals, Np = k.pumps;
-  const double alpha_signal = 0.2 / (10.0 * std::log10(std::exp(1.0))) / 1000.0 / 2.0;  // 0.2 dB/km power loss
-  const double alpha_pump = 0.25 / (10.0 * std::log10(std::exp(1.0))) / 1000.0 / 2.0;
+  const double alpha_signal = field_attenuation(0.2), alpha_pump = field_attenuation(0.25);
 
   auto filled = [](std::size_t n, double v) { return std::vector<double>(n, v); };
   std::vector<double> f_sig(Ns), f_pump(Np);
@@ -39,17 +41,16 @@ own_host::Array small_link(const LinkShape& k) {
   set_field(p, "alpha_pump", matrix(S, Np, filled(S * Np, alpha_pump)));
   set_field(p, "direction_signal", row(filled(Ns, 1.0)));
   set_field(p, "direction_pump", row(filled(Np, -1.0)));
-  set_field(p, "freq_Raman", row(filled(S, 206.0e12)));
+  set_field(p, "freq_Raman", row(filled(S, kGainCurvePumpHz)));
 
-  // A coarse silica-like gain curve, 1/(W m), rows identical for every span.
-  const std::vector<double> shift_THz = {0, 2, 4, 6, 8, 10, 12, 13.2, 14, 15, 16, 18, 20, 25};
-  const std::vector<double> gain = {0, 0.6, 1.2, 1.7, 2.1, 2.6, 3.4, 4.0, 3.6, 2.0, 1.2, 0.8, 0.5, 0.1};
-  const std::size_t n = shift_THz.size();
+  // The gain curve, rows identical for every span.
+  const GainCurveSamples& curve = silica_like_gain_curve();
+  const std::size_t n = curve.shift.size();
   std::vector<double> C_R(S * n), freq_C_R(S * n);
   for (std::size_t s = 0; s < S; ++s)
     for (std::size_t j = 0; j < n; ++j) {
-      C_R[s + j * S] = gain[j] * 1e-4;
-      freq_C_R[s + j * S] = shift_THz[j] * 1e12;
+      C_R[s + j * S] = curve.gain[j];
+      freq_C_R[s + j * S] = curve.shift[j];
     }
   set_field(p, "C_R", matrix(S, n, C_R));
   set_field(p, "freq_C_R", matrix(S, n, freq_C_R));
@@ -79,25 +80,30 @@ own_host::Array small_link(const LinkShape& k) {
 }
 
 void add_synthetic_profiles(mxArray* link, const LinkShape& k) {
-  const double a = std::log(10.0) / 50.0 / 1000.0;  // 0.2 dB/km power loss in 1/m
-  const std::size_t nz = static_cast<std::size_t>(k.span_km * 1000.0 / k.deltaz) + 1, N = k.signals + k.pumps;
+  SpanShape shape;
+  shape.signals = k.signals;
+  shape.pumps = k.pumps;
+  shape.rows = static_cast<std::size_t>(k.span_km * 1000.0 / k.deltaz) + 1;
+  shape.dz = k.deltaz;
+  shape.signal_W = k.signal_W;
+  shape.pump_W = k.pump_W;
+  shape.signal_loss = power_attenuation(0.2);
+  shape.pump_loss = power_attenuation(0.24);
+  const SpanProfiles span = synthetic_span(shape);
+  const std::size_t nz = shape.rows, N = k.signals + k.pumps;
   std::vector<mxArray*> cells;
   for (std::size_t s = 0; s < k.spans; ++s) {
     mxArray* m = matrix(nz, N + 1);
     double* P = mxGetPr(m);
-    for (std::size_t j = 0; j < nz; ++j) {
-      const double z = static_cast<double>(j) * k.deltaz, L = static_cast<double>(nz - 1) * k.deltaz;
-      for (std::size_t c = 0; c < k.signals; ++c) P[j + c * nz] = k.signal_W * std::exp(-a * z);
-      for (std::size_t c = k.signals; c < N; ++c) P[j + c * nz] = k.pump_W * std::exp(-1.2 * a * (L - z));
-      P[j + N * nz] = z;
-    }
+    std::copy(span.power.begin(), span.power.end(), P);
+    std::copy(span.z.begin(), span.z.end(), P + N * nz);
     cells.push_back(m);
   }
   set_field(link, "SPPs_z", own_host::cell_row(cells));
 }
 
 void add_exponential_fits(mxArray* link, std::size_t spans, std::size_t signals, std::size_t planes) {
-  const double a = std::log(10.0) / 50.0 / 1000.0;
+  const double a = power_attenuation(0.2);
   const mwSize dims[3] = {spans, signals, planes};
   mxArray* c = mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL);
   double* p = mxGetPr(c);
