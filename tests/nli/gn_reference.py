@@ -13,7 +13,7 @@ at mp.dps = 20, not from the factored form the C++ evaluator uses.
 The double integral is a nested fixed Gauss–Legendre rule (nodes by Newton's method at mp.dps,
 ORDER points per piece), split where the inner interval has its kink
 (f2 = f_i) and into pieces of at most 2π of the phase Δβ·L; it is run with
-ORDER = 20 and 28, which agree to the digits printed. About a minute each.
+ORDER = 20 and 28, which agree to the digits printed (4.02970123820744e+28). About five minutes each.
 """
 import mpmath as mp
 
