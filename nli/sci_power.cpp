@@ -4,15 +4,13 @@
 #include <vector>
 
 #include "nli/interference_kernel.h"
+#include "nli/span_parameters.h"
 #include "nli/special_functions.h"
 
 namespace nli {
 
 namespace {
 
-const double kTwoPi = 6.283185307179586;
-const double kTwoPiSquared = 19.739208802178716;
-const double kPi = 3.141592653589793;
 const double kPiSquared = 9.869604401089358;
 const double kSixteen27ths = 0.5925925925925926;
 const double kInvTwoPiSquared = 0.05066059182116889;
@@ -40,12 +38,11 @@ void compute_sci(const SciFields& in, double* sci) {
   for (std::size_t ch = 0; ch < C; ++ch) {
     const double delta_f = in.center_signal[ch] - in.freq_beta;
     for (std::size_t s = 0; s < S; ++s) {
-      const double b2 = in.beta2_ps_2_per_km[s] * 1e-27;
-      const double b3 = in.beta3_ps_3_per_km[s] * 1e-39;
-      const double b4 = in.beta4_ps_4_per_km[s] * 1e-51;
+      const SpanDispersion disp =
+          span_dispersion(in.beta2_ps_2_per_km[s], in.beta3_ps_3_per_km[s], in.beta4_ps_4_per_km[s]);
       const std::size_t k = at(s, ch);
       span_km[k] = in.Ls_km[s];
-      beta2_eff[k] = ((b3 * kTwoPi) * delta_f + b2) + (delta_f * delta_f) * (b4 * kTwoPiSquared);
+      beta2_eff[k] = effective_beta2(disp, delta_f);
       beta_abs[k] = std::fabs(beta2_eff[k]) * 1e27;
       rate_thz[k] = in.CH_BR[ch] * 1e-12;
     }
@@ -67,19 +64,13 @@ void compute_sci(const SciFields& in, double* sci) {
     }
   }
 
-  std::vector<double> si_term(n), aeff(C);
+  std::vector<double> si_term(n), gammas(C);
   for (std::size_t s = 0; s < S; ++s) {
-    const double a = in.a_fiber[s];
-    const double inv_v_scale = in.c / ((kTwoPi * a) * in.NA[s]);
-    for (std::size_t ch = 0; ch < C; ++ch) {
-      const double g = inv_v_scale / in.center_signal[ch];
-      const double W = 2.879 * std::pow(g, 6.0) + (0.65 + 1.619 * std::pow(g, 1.5));
-      aeff[ch] = W * ((kPi * a * a) * W);
-    }
+    span_nonlinear_coefficients(in.c, in.n2[s], in.NA[s], in.a_fiber[s], in.center_signal, C, gammas.data());
     for (std::size_t ch = 0; ch < C; ++ch) {
       const std::size_t k = at(s, ch);
       const double rate = in.CH_BR[ch];
-      const double gamma = (((kTwoPi / in.c) * in.n2[s]) * in.center_signal[ch]) / aeff[ch];
+      const double gamma = gammas[ch];
       const double J = correction_factor(in.ML_factor, in.roll_off[ch], in.PHI[ch], rate, disp_before[k]);
       const double G = in.P_signal_W[s + ch * rows] / rate;
       const double sci_span = G * G * (kSixteen27ths * G) * gamma * gamma * K[k] * J * rate;

@@ -1,0 +1,52 @@
+// Host-free core of the cross-channel interference: the power that every other
+// channel's nonlinear interference puts into each channel, per span and
+// accumulated over the spans (GN model, locally white at the victim, over the
+// fitted span profiles of the interferers).
+#ifndef LINK_TOOLKIT_XCI_POWER_H
+#define LINK_TOOLKIT_XCI_POWER_H
+
+#include <cstddef>
+
+namespace nli {
+
+// The link as read from the parameter struct (column-major arrays, each at
+// least as long as its use requires). Spans s, channels ch:
+struct XciFields {
+  std::size_t Nspan = 0, Nch = 0;
+  double c = 0.0, freq_beta = 0.0;            // speed of light (m/s), dispersion reference (Hz)
+  const double* Ls_km = nullptr;              // Nspan
+  const double* center_signal = nullptr;      // Nch, Hz
+  const double* CH_BR = nullptr;              // Nch, Hz
+  const double* P_signal_W = nullptr;         // (Nspan+1) x Nch
+  const double* beta2_ps_2_per_km = nullptr;  // Nspan
+  const double* beta3_ps_3_per_km = nullptr;  // Nspan
+  const double* beta4_ps_4_per_km = nullptr;  // Nspan
+  const double* n2 = nullptr;                 // Nspan, m^2/W
+  const double* NA = nullptr;                 // Nspan
+  const double* a_fiber = nullptr;            // Nspan, m
+  const double* fitting_coeffi = nullptr;     // Nspan x Nch x (>= 10), z in metres
+};
+
+// accumulated and per_span: Nspan x Nch (W), element (s, i) at s + i*Nspan;
+// per_span may be null. per_span(s, i) is what span s adds to channel i,
+//   Σ_{k≠i} (32/27)·γ(s,i)²·G_k²·G_i·B_i·B_k·X_ik(s),
+// with G = P/B, γ of the victim and X the cross-channel kernel at the
+// dispersion of the pair's mid frequency; accumulated(s, i) carries the
+// earlier spans with the victim's power ratio,
+//   accumulated(s, i) = per_span(s, i) + accumulated(s−1, i)·P_i(s+1)/P_i(s).
+// A channel without power at the start of span s adds nothing there as an
+// interferer (its fit is not read) and holds nothing as a victim: both of its
+// outputs are 0 in that span, and nothing is carried across it.
+void compute_xci(const XciFields& in, double* accumulated, double* per_span);
+
+// What one call of compute_xci costs: the bytes it allocates and a count of
+// its floating-point operations (both estimates, for budgets).
+struct XciCost {
+  double bytes = 0.0;
+  double operations = 0.0;
+};
+XciCost xci_cost(std::size_t Nspan, std::size_t Nch);
+
+}  // namespace nli
+
+#endif
