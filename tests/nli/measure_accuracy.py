@@ -1,8 +1,8 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Worst relative errors of the nli core against mpmath, by range of x.
 
   cmake --build build-nli --target nli_accuracy_probe
-  /usr/bin/python3 tests/nli/measure_accuracy.py build-nli/tests/nli/nli_accuracy_probe [samples]
+  python3 tests/nli/measure_accuracy.py build-nli/tests/nli/nli_accuracy_probe [samples]
 
 Si and ∫Si(t)/t dt are compared with mp.si and x·mp.hyp2f3 at random x
 (log-uniform per range). K is compared, for a set of degree-9 span

@@ -1,7 +1,7 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """High-precision references for the nli tests, computed with mpmath only.
 
-Run with /usr/bin/python3 (python3-mpmath). Every value pasted into
+Run with a python3 that has mpmath (Debian: python3-mpmath). Every value pasted into
 special_functions_test.cpp and interference_kernel_test.cpp comes from here:
 
   Si(x)             mp.si(x)                                   (mp.dps = 40)
