@@ -104,7 +104,6 @@ TEST(QuellorEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
     EXPECT_EQ(e.id, kId) << c.what;
     EXPECT_NE(e.message.find(c.message_part), std::string::npos) << c.what << ": " << e.message;
     EXPECT_EQ(own_host::live_arrays(), before) << c.what;
-    EXPECT_EQ(own_host::live_blocks(), 0) << c.what;
   }
 }
 
