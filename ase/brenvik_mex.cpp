@@ -138,9 +138,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     std::memcpy(mxGetPr(raman.get()), result.raman.data(), count * sizeof(double));
     std::memcpy(mxGetPr(amplifier.get()), result.amplifier.data(), count * sizeof(double));
   }
-  // Slot 0 always exists; the second result goes back only when asked for.
-  plhs[0] = raman.release();
-  if (nlhs >= 2) plhs[1] = amplifier.release();
+  frame::hand_back(nlhs, plhs, raman, amplifier);
 }
 
 }  // namespace

@@ -74,6 +74,14 @@ struct ArrayDestroyer {
 };
 using OwnedArray = std::unique_ptr<mxArray, ArrayDestroyer>;
 
+// Hands a module's two results to the caller: slot 0 always exists (a call
+// with no output still fills `ans`), slot 1 only when asked for; a result not
+// handed back is released with its OwnedArray.
+inline void hand_back(int nlhs, mxArray* plhs[], OwnedArray& first, OwnedArray& second) {
+  plhs[0] = first.release();
+  if (nlhs >= 2) plhs[1] = second.release();
+}
+
 }  // namespace frame
 
 #endif

@@ -36,9 +36,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   frame::OwnedArray accumulated(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
   frame::OwnedArray per_span(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
   if (in.Nspan * in.Nch > 0) nli::compute_xci(in, mxGetPr(accumulated.get()), mxGetPr(per_span.get()));
-  // Slot 0 always exists; the per-span result goes back only when asked for.
-  plhs[0] = accumulated.release();
-  if (nlhs >= 2) plhs[1] = per_span.release();
+  frame::hand_back(nlhs, plhs, accumulated, per_span);
 }
 
 }  // namespace

@@ -20,31 +20,13 @@ const char* const kId = "Brenvik:invalidInput";
 
 using fixture::call_error;
 
-// Hand-made span profile in the SPPs_z layout (rows x (N+1), z last): the
-// signals launched with signal_W decay at the fixture's 0.2 dB/km, the
-// counter-propagating pumps reach pump_W at the span end and decay towards
-// z = 0 at 0.25 dB/km.
-mxArray* span_profile(const fixture::LinkShape& k) {
-  fixture::SpanShape shape;
-  shape.signals = k.signals;
-  shape.pumps = k.pumps;
-  shape.rows = static_cast<std::size_t>(k.span_km * 1000.0 / k.deltaz) + 1;
-  shape.dz = k.deltaz;
-  shape.signal_W = k.signal_W;
-  shape.pump_W = k.pump_W;
-  shape.signal_loss = fixture::power_attenuation(0.2);
-  shape.pump_loss = fixture::power_attenuation(0.25);
-  fixture::SpanProfiles span = fixture::synthetic_span(shape);
-  std::vector<double> P = std::move(span.power);
-  P.insert(P.end(), span.z.begin(), span.z.end());
-  return own_host::matrix(shape.rows, k.signals + k.pumps + 1, P);
-}
+using fixture::synthetic_profile;
 
 // The fixture link with a profile per span in SPPs_z.
 Array link_with_profiles(const fixture::LinkShape& shape = fixture::LinkShape{}) {
   Array link = fixture::small_link(shape);
   std::vector<mxArray*> cells;
-  for (std::size_t s = 0; s < shape.spans; ++s) cells.push_back(span_profile(shape));
+  for (std::size_t s = 0; s < shape.spans; ++s) cells.push_back(synthetic_profile(shape));
   own_host::set_field(link.get(), "SPPs_z", own_host::cell_row(cells));
   return link;
 }
@@ -163,26 +145,26 @@ TEST(BrenvikEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
          set_field(s, "Nch_per_band", row({2, 2.5}));
        },
        "'Nch_per_band' puts 4 channels into bands; there are only Nch_signal = 3"},
-      {"too few profiles", [=](mxArray* s) { set_field(s, "SPPs_z", cells({span_profile(shape)})); },
+      {"too few profiles", [=](mxArray* s) { set_field(s, "SPPs_z", cells({synthetic_profile(shape)})); },
        "at least Nspan = 2 cells; it has 1"},
       {"char profile",
        [=](mxArray* s) {
-         set_field(s, "SPPs_z", cells({span_profile(shape), own_host::text("x")}));
+         set_field(s, "SPPs_z", cells({synthetic_profile(shape), own_host::text("x")}));
        },
        "span 2 (SPPs_z{2}) is a char array"},
       {"complex profile",
        [=](mxArray* s) {
-         set_field(s, "SPPs_z", cells({own_host::complex_matrix(21, 6), span_profile(shape)}));
+         set_field(s, "SPPs_z", cells({own_host::complex_matrix(21, 6), synthetic_profile(shape)}));
        },
        "span 1 (SPPs_z{1}) is complex"},
       {"profile without z column",
        [=](mxArray* s) {
-         set_field(s, "SPPs_z", cells({span_profile(shape), matrix(21, 5)}));
+         set_field(s, "SPPs_z", cells({synthetic_profile(shape), matrix(21, 5)}));
        },
        "must have Nch_signal + Nch_pump + 1 = 6 columns (channel powers, then z); it has 5"},
       {"profile without rows",
        [=](mxArray* s) {
-         set_field(s, "SPPs_z", cells({matrix(0, 6), span_profile(shape)}));
+         set_field(s, "SPPs_z", cells({matrix(0, 6), synthetic_profile(shape)}));
        },
        "span 1 (SPPs_z{1}) must have at least one row"},
   };

@@ -18,11 +18,7 @@ using own_host::HostError;
 
 const char* const kId = "Varnex:invalidInput";
 
-Array link_with_fits(fixture::LinkShape shape = fixture::LinkShape{}) {
-  Array link = fixture::small_link(shape);
-  fixture::add_exponential_fits(link.get(), shape.spans, shape.signals);
-  return link;
-}
+using fixture::link_with_fits;
 
 TEST(VarnexEntry, RefusesAnythingButOneStruct) {
   Array link = link_with_fits();

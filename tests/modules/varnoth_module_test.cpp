@@ -17,11 +17,7 @@ using own_host::HostError;
 
 const char* const kId = "Varnoth_mex:invalidInput";
 
-Array link_with_fits(fixture::LinkShape shape = fixture::LinkShape{}) {
-  Array link = fixture::small_link(shape);
-  fixture::add_exponential_fits(link.get(), shape.spans, shape.signals);
-  return link;
-}
+using fixture::link_with_fits;
 
 std::vector<double> sci_of(const mxArray* link) {
   own_host::Outputs out = own_host::call(1, {link});

@@ -79,7 +79,7 @@ own_host::Array small_link(const LinkShape& k) {
   return s;
 }
 
-void add_synthetic_profiles(mxArray* link, const LinkShape& k) {
+mxArray* synthetic_profile(const LinkShape& k) {
   SpanShape shape;
   shape.signals = k.signals;
   shape.pumps = k.pumps;
@@ -90,15 +90,15 @@ void add_synthetic_profiles(mxArray* link, const LinkShape& k) {
   shape.signal_loss = power_attenuation(0.2);
   shape.pump_loss = power_attenuation(0.24);
   const SpanProfiles span = synthetic_span(shape);
-  const std::size_t nz = shape.rows, N = k.signals + k.pumps;
+  mxArray* m = matrix(shape.rows, k.signals + k.pumps + 1);
+  double* P = mxGetPr(m);
+  std::copy(span.z.begin(), span.z.end(), std::copy(span.power.begin(), span.power.end(), P));
+  return m;
+}
+
+void add_synthetic_profiles(mxArray* link, const LinkShape& k) {
   std::vector<mxArray*> cells;
-  for (std::size_t s = 0; s < k.spans; ++s) {
-    mxArray* m = matrix(nz, N + 1);
-    double* P = mxGetPr(m);
-    std::copy(span.power.begin(), span.power.end(), P);
-    std::copy(span.z.begin(), span.z.end(), P + N * nz);
-    cells.push_back(m);
-  }
+  for (std::size_t s = 0; s < k.spans; ++s) cells.push_back(synthetic_profile(k));
   set_field(link, "SPPs_z", own_host::cell_row(cells));
 }
 
@@ -112,6 +112,12 @@ void add_exponential_fits(mxArray* link, std::size_t spans, std::size_t signals,
     for (std::size_t i = 0; i < spans * signals; ++i) p[i + m * spans * signals] = coefficient;
   }
   set_field(link, "fitting_coeffi", c);
+}
+
+own_host::Array link_with_fits(const LinkShape& shape) {
+  own_host::Array link = small_link(shape);
+  add_exponential_fits(link.get(), shape.spans, shape.signals);
+  return link;
 }
 
 }  // namespace fixture

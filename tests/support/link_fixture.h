@@ -33,6 +33,12 @@ void add_synthetic_profiles(mxArray* link, const LinkShape& shape = LinkShape{})
 // the degree-9 Taylor polynomial of an unpumped 0.2 dB/km profile.
 void add_exponential_fits(mxArray* link, std::size_t spans, std::size_t signals, std::size_t planes = 10);
 
+// small_link(shape) with add_exponential_fits: what the interference modules read.
+own_host::Array link_with_fits(const LinkShape& shape = LinkShape{});
+
+// One span's profile matrix as add_synthetic_profiles stores it in SPPs_z.
+mxArray* synthetic_profile(const LinkShape& shape);
+
 }  // namespace fixture
 
 #endif
