@@ -19,15 +19,12 @@ using own_host::HostError;
 const char* const kId = "Brenvik:invalidInput";
 
 using fixture::call_error;
-
 using fixture::synthetic_profile;
 
 // The fixture link with a profile per span in SPPs_z.
 Array link_with_profiles(const fixture::LinkShape& shape = fixture::LinkShape{}) {
   Array link = fixture::small_link(shape);
-  std::vector<mxArray*> cells;
-  for (std::size_t s = 0; s < shape.spans; ++s) cells.push_back(synthetic_profile(shape));
-  own_host::set_field(link.get(), "SPPs_z", own_host::cell_row(cells));
+  fixture::add_synthetic_profiles(link.get(), shape);
   return link;
 }
 
