@@ -136,4 +136,14 @@ const double* LinkReader::profile_fits(std::size_t planes) {
   return fits;
 }
 
+std::size_t LinkReader::threads() const {
+  const mxArray* f = mxGetField(v_.s, 0, "num_threads");
+  if (f == nullptr || mxGetNumberOfElements(f) == 0) return 0;
+  const double x = read_scalar(v_, "num_threads");
+  if (!(x >= 1.0 && x < static_cast<double>(kMaxThreads) + 1.0))
+    fail("Field 'num_threads' must be a thread count between 1 and " + std::to_string(kMaxThreads) +
+         ", or left out for every core; it is " + number_text(x) + ".");
+  return static_cast<std::size_t>(x);
+}
+
 }  // namespace frame

@@ -19,6 +19,8 @@ namespace frame {
 
 // Counts become dimensions of host arrays: at most 2^31 - 1.
 inline constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+// More threads than this would only cost memory: each holds its own buffers.
+inline constexpr std::int64_t kMaxThreads = 1024;
 
 // The gain curves of the spans: row s of both fields belongs to span s.
 struct GainCurveFields {
@@ -60,6 +62,9 @@ class LinkReader {
   // least 9 and an Nspan x Nch_signal x (10 or more) array, whose first
   // `planes` planes the caller reads.
   const double* profile_fits(std::size_t planes);
+  // The optional num_threads: a count from 1 to kMaxThreads, or 0 when the
+  // field is absent or empty (the call then uses every core).
+  std::size_t threads() const;
 
  private:
   std::size_t cached(std::optional<std::size_t>& slot, const char* name);

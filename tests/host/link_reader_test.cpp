@@ -128,4 +128,34 @@ TEST(LinkReader, EachShapeNamesTheFieldAndTheCountsItNeeds) {
   }
 }
 
+TEST(LinkReader, ThreadCountIsOptional) {
+  struct Case {
+    std::function<void(mxArray*)> set;
+    std::size_t threads;
+    std::string message;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {[](mxArray*) {}, 0, ""},
+      {[](mxArray* s) { set_field(s, "num_threads", matrix(0, 0)); }, 0, ""},
+      {[](mxArray* s) { set_field(s, "num_threads", scalar(3.7)); }, 3, ""},
+      {[](mxArray* s) { set_field(s, "num_threads", scalar(0)); }, 0,
+       "Field 'num_threads' must be a thread count between 1 and 1024, or left out for every core; it is 0."},
+      {[](mxArray* s) { set_field(s, "num_threads", scalar(1025)); }, 0,
+       "Field 'num_threads' must be a thread count between 1 and 1024, or left out for every core; it is 1025."},
+      {[](mxArray* s) { set_field(s, "num_threads", own_host::text("all")); }, 0,
+       "Field 'num_threads' must be a real double array; it is a char array."},
+  };
+  for (const Case& c : cases) {
+    Array s = counts_and_fields();
+    c.set(s.get());
+    frame::LinkReader r(s.get(), "Test:invalidInput");
+    try {
+      EXPECT_EQ(r.threads(), c.threads);
+      EXPECT_EQ(c.message, "");
+    } catch (const frame::ModuleError& e) {
+      EXPECT_EQ(e.message, c.message);
+    }
+  }
+}
+
 }  // namespace
