@@ -48,6 +48,7 @@ void amplifier_step(const AmplifierChain& chain, std::size_t s, const SpanEnd& e
   for (std::size_t j = 0; j < Ns; ++j) {
     const std::size_t at = s + j * Nspan;
     const double NF = std::pow(10.0, chain.NF_dB[at] * 0.1);
+    // Deliberate order of the products: hν first, then (G-1), NF, B, ratio.
     out.amplifier_ase[j] =
         ((((chain.center_signal[j] * chain.h_Planck) * (Gband[j] - 1.0)) * NF) * chain.CH_BR[j]) * ratio[j];
     out.raman_ase[j] = ((Gband[j] * ratio[j]) / extra_loss[at]) * end.raman_ase[j];
@@ -65,7 +66,8 @@ void accumulate_span(const AmplifierChain& chain, std::size_t s, const SpanNoise
       amplifier_ase[at] = span.amplifier_ase[j];
       continue;
     }
-    // The carry uses the last two rows of P_signal_W for every span.
+    // Deliberately the last two rows of P_signal_W for every span, not rows
+    // s and s+1: the carry is the same factor across the link.
     const double before_last = P_signal_W[(Nspan - 1) + j * rows];
     const double last = P_signal_W[Nspan + j * rows];
     raman_ase[at] = (raman_ase[at - 1] * before_last) / last + span.raman_ase[j];

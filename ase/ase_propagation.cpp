@@ -12,7 +12,11 @@ constexpr double kSixth = 1.0 / 6.0;  // the doubles nearest 1/6 and 1/3
 constexpr double kThird = 1.0 / 3.0;
 constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
 
-// One Runge-Kutta step with any right-hand side deriv(z, A, dA).
+// One Runge-Kutta step with any right-hand side deriv(z, A, dA).  The trial
+// states and the final weighted sum are formed in a deliberate order (k2's
+// half step as (k2·0.5)·H, the four weights added k1 to k4): the results are
+// checked bit for bit between evaluations and to a few ulp against
+// references, so keep it.
 template <class Deriv>
 void rk4_step_with(Deriv& deriv, double z, double* A, double H, std::size_t N, double* scratch) {
   double* k1 = scratch;

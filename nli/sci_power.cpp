@@ -77,6 +77,7 @@ void compute_sci(const SciFields& in, double* sci) {
       const double gamma = gammas[ch];
       const double J = correction_factor(in.ML_factor, in.roll_off[ch], in.PHI[ch], rate, disp_before[k]);
       const double G = in.P_signal_W[s + ch * rows] / rate;
+      // Deliberate order of the products (G², then 16/27·G, γ², K, J, B).
       const double sci_span = G * G * (kSixteen27ths * G) * gamma * gamma * K[k] * J * rate;
       sci[k] = s == 0
                    ? sci_span
