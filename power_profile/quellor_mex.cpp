@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "host/field_reader.h"
 #include "host/resource_limits.h"
 #include "mex.h"
+#include "parallel/thread_pool.h"
 #include "power_profile/power_profile_link.h"
 
 namespace {
@@ -139,31 +141,24 @@ void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const frame::StructView v{prhs[0], kInvalidInput};
   const ReadLink link = read_link(v);
   const power_profile::LinkFields& in = link.in;
-  const power_profile::LinkArrays arrays = power_profile::prepare_link(in);
-  const std::size_t N = arrays.N;
+  const std::size_t N = in.Ns + in.Np;
 
   frame::OwnedArray copy(mxDuplicateArray(prhs[0]));
   const mwSize dims[3] = {static_cast<mwSize>(in.Nspan), static_cast<mwSize>(in.Ns), static_cast<mwSize>(in.deg) + 1};
   frame::OwnedArray coeffs(mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL));
   frame::OwnedArray cells(mxCreateCellMatrix(1, in.Nspan));
-  double* fitting_coeffi = mxGetPr(coeffs.get());
-
+  std::vector<double*> profiles(in.Nspan);
   for (std::size_t s = 0; s < in.Nspan; ++s) {
-    const std::size_t nz = link.nz[s];
-    const std::vector<double> R = power_profile::solve_span(in, arrays, s, nz);
-    mxArray* cell = mxCreateDoubleMatrix(nz, N + 1, mxREAL);
+    mxArray* cell = mxCreateDoubleMatrix(link.nz[s], N + 1, mxREAL);
     mxSetCell(cells.get(), s, cell);
-    double* out = mxGetPr(cell);
-    for (std::size_t k = 0; k < N; ++k)
-      for (std::size_t j = 0; j < nz; ++j) out[j + k * nz] = R[j + k * nz] / 1000.0;
-    for (std::size_t j = 0; j < nz; ++j) out[j + N * nz] = static_cast<double>(j) * in.deltaz;
+    profiles[s] = mxGetPr(cell);
+  }
 
-    for (double x : R)
-      if (mxIsNaN(x)) {
-        mexPrintf("%d\n", static_cast<int>(s));
-        throw frame::ModuleError{"", "SPPs calculator diverges.\n"};
-      }
-    power_profile::fit_span(in, s, R.data(), nz, fitting_coeffi);
+  const std::optional<std::size_t> diverged = power_profile::compute_power_profiles(
+      in, link.nz.data(), parallel::default_thread_count(), profiles.data(), mxGetPr(coeffs.get()));
+  if (diverged) {
+    mexPrintf("%d\n", static_cast<int>(*diverged));
+    throw frame::ModuleError{"", "SPPs calculator diverges.\n"};
   }
 
   store_field(copy.get(), "SPPs_z", std::move(cells));
