@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "parallel/thread_pool.h"
+#include "power_profile/exact_exp.h"
 #include "power_profile/lanes.h"
 
 namespace power_profile {
@@ -50,19 +51,13 @@ inline Lanes load_rows(const double* p, std::size_t rows) {
 // j of the integrals, j ascending. Row i of W is 0 left of the diagonal,
 // h_i/2 on it and (h_i + h_next)/2 right of it, so column j of Y·W is a
 // prefix sum of the earlier columns of Y with their right-of-diagonal weight
-// plus column j with its own; the sums run in column order.
-//
-// The dense product multiplies every entry by the zeros left of the diagonal
-// too: a non-finite Y(r,L) makes X(r,j) NaN for all j < L. Afterwards
-// poison(r, last) is called for every row that met a non-finite value, with
-// `last` one past the last non-finite column; the caller sets X(r, j) = NaN
-// for j + 1 < last, so that a diverging sweep reads as NaN (which the driver
-// reports) rather than as stray infinities or zeros.
-template <class Emit, class Poison>
-void running_integrals(const double* Y, std::size_t ld, std::size_t r0, std::size_t rows, std::size_t nz,
-                       const double* h, Emit&& emit, Poison&& poison) {
+// plus column j with its own; the sums run in column order. Returns NaN in
+// the lanes whose row met a non-finite value of Y, 0 in the others.
+template <class Emit>
+Lanes running_integrals(const double* Y, std::size_t ld, std::size_t r0, std::size_t rows, std::size_t nz,
+                        const double* h, Emit&& emit) {
   Lanes acc = broadcast(0.0);
-  Lanes nonfinite = broadcast(0.0);  // NaN once a row met a non-finite value
+  Lanes nonfinite = broadcast(0.0);
   for (std::size_t j = 0; j < nz; ++j) {
     const std::size_t next = std::min(j + 1, nz - 1);
     const double diag = h[j] * 0.5;
@@ -72,6 +67,19 @@ void running_integrals(const double* Y, std::size_t ld, std::size_t r0, std::siz
     acc = acc + v * upper;
     nonfinite = nonfinite + v * 0.0;
   }
+  return nonfinite;
+}
+
+// The dense product multiplies every entry by the zeros left of the diagonal
+// too: a non-finite Y(r,L) makes X(r,j) NaN for all j < L. Calls
+// poison(r, last) for every row that met a non-finite value (as
+// running_integrals reported it), with `last` one past its last non-finite
+// column; the caller sets X(r, j) = NaN for j + 1 < last, so that a diverging
+// sweep reads as NaN (which the driver reports) rather than as stray
+// infinities or zeros.
+template <class Poison>
+void poison_rows(const double* Y, std::size_t ld, std::size_t r0, std::size_t rows, std::size_t nz, Lanes nonfinite,
+                 Poison&& poison) {
   for (std::size_t k = 0; k < rows; ++k) {
     if (!std::isnan(nonfinite[k])) continue;
     const std::size_t r = r0 + k;
@@ -133,14 +141,12 @@ void coupled_trapezoid_product(std::size_t N, std::size_t nz, const double* Cd, 
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (std::size_t r0 = 0; r0 < N; r0 += kLanes) {
     const std::size_t rows = std::min(kLanes, N - r0);
-    running_integrals(
-        Y, N, r0, rows, nz, h,
-        [&](std::size_t j, Lanes x) {
-          for (std::size_t k = 0; k < rows; ++k) X[r0 + k + j * N] = x[k];
-        },
-        [&](std::size_t r, std::size_t last) {
-          for (std::size_t j = 0; j + 1 < last; ++j) X[r + j * N] = nan;
-        });
+    const Lanes nonfinite = running_integrals(Y, N, r0, rows, nz, h, [&](std::size_t j, Lanes x) {
+      for (std::size_t k = 0; k < rows; ++k) X[r0 + k + j * N] = x[k];
+    });
+    poison_rows(Y, N, r0, rows, nz, nonfinite, [&](std::size_t r, std::size_t last) {
+      for (std::size_t j = 0; j + 1 < last; ++j) X[r + j * N] = nan;
+    });
   }
 }
 
@@ -156,11 +162,12 @@ SpanSolver::ColumnChunks SpanSolver::column_chunks(std::size_t nz) {
   return ColumnChunks{nz, count};
 }
 
-double SpanSolver::working_doubles(double N, double nz, WeightProduct product) {
+double SpanSolver::working_doubles(double N, double nz, double threads, WeightProduct product) {
   const double ld = N + static_cast<double>(kLanes);
   // S and Y, three per-channel vectors and the ramp, at most 30826 entries
   // (10·log10(DBL_MAX) dB in steps of 0.1 dB).
-  double doubles = 2.0 * ld * nz + 3.0 * ld + 2.0 * static_cast<double>(kAlignSlack) + 30826.0;
+  double doubles = 2.0 * ld * nz + 3.0 * ld + 2.0 * static_cast<double>(kAlignSlack) + 30826.0 +
+                   threads * ExpBatch::stored_doubles(nz);
   if (product == WeightProduct::dense) doubles += nz * nz + ld * nz + static_cast<double>(kAlignSlack);
   return doubles;
 }
@@ -220,13 +227,18 @@ std::size_t SpanSolver::start(const SpanInputs& in, parallel::ThreadPool& pool, 
     if (i >= Ns_) pinned_dB_[i] = 10 * std::log10(in.P0[i] / t_);
   }
 
+  batches_.resize(pool.size());
+  for (ExpBatch& batch : batches_) batch.reserve(nz);
+
   // S(i,j) = exp(-A2_i·z_j)·start_i.
-  pool.run(blocks_, [&](std::size_t b, std::size_t) {
+  pool.run(blocks_, [&](std::size_t b, std::size_t worker) {
+    ExpBatch& batch = batches_[worker];
     const std::size_t r0 = b * kLanes;
     Lanes minus_a2 = broadcast(0.0);
     for (std::size_t k = 0; k < kLanes && r0 + k < N; ++k) minus_a2[k] = -in.A2[r0 + k];
     const Lanes start = load_lanes(start_.data() + r0);
-    for (std::size_t j = 0; j < nz; ++j) store_lanes(S_ + j * ld_ + r0, exp_lanes(minus_a2 * in.z[j]) * start);
+    for (std::size_t j = 0; j < nz; ++j) store_lanes(S_ + j * ld_ + r0, batch.exp(minus_a2 * in.z[j], j) * start);
+    batch.finish([&](std::size_t j, std::size_t k, double e) { S_[r0 + k + j * ld_] = e * start[k]; });
   });
   return ramp_.size() - 1;
 }
@@ -242,18 +254,22 @@ void SpanSolver::coupling_product(parallel::ThreadPool& pool) {
   });
 }
 
-void SpanSolver::sweep_rows(std::size_t block, double level) {
+void SpanSolver::sweep_rows(std::size_t block, double level, ExpBatch& batch) {
   const std::size_t nz = in_.nz, ld = ld_, r0 = block * kLanes;
   const double* z = in_.z;
   const Lanes s0 = load_lanes(S_ + r0);  // column 0 is overwritten below
   const Lanes slope = load_lanes(slope_.data() + r0);
-  auto update = [&](std::size_t j, Lanes x) { store_lanes(S_ + j * ld + r0, exp_lanes(slope * z[j] + x) * s0); };
+  auto update = [&](std::size_t j, Lanes x) { store_lanes(S_ + j * ld + r0, batch.exp(slope * z[j] + x, j) * s0); };
+  auto finish = [&] { batch.finish([&](std::size_t j, std::size_t k, double e) { S_[r0 + k + j * ld] = e * s0[k]; }); };
 
   if (product_ == WeightProduct::dense) {
     for (std::size_t j = 0; j < nz; ++j) update(j, load_lanes(X_ + j * ld + r0));
+    finish();
   } else {
+    const Lanes nonfinite = running_integrals(Y_, ld, r0, kLanes, nz, in_.h, update);
+    finish();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    running_integrals(Y_, ld, r0, kLanes, nz, in_.h, update, [&](std::size_t r, std::size_t last) {
+    poison_rows(Y_, ld, r0, kLanes, nz, nonfinite, [&](std::size_t r, std::size_t last) {
       for (std::size_t j = 0; j + 1 < last; ++j) S_[r + j * ld] = nan;
     });
   }
@@ -281,7 +297,7 @@ void SpanSolver::sweep(double level, parallel::ThreadPool& pool) {
     const Eigen::Index N = static_cast<Eigen::Index>(in_.N), nz = static_cast<Eigen::Index>(in_.nz);
     StridedMap(X_, N, nz, stride).noalias() = ConstStridedMap(Y_, N, nz, stride) * ConstMatrixMap(W_.data(), nz, nz);
   }
-  pool.run(blocks_, [&](std::size_t b, std::size_t) { sweep_rows(b, level); });
+  pool.run(blocks_, [&](std::size_t b, std::size_t worker) { sweep_rows(b, level, batches_[worker]); });
 }
 
 void SpanSolver::solve(const SpanInputs& in, parallel::ThreadPool& pool, WeightProduct product) {

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "power_profile/exact_exp.h"
+
 namespace parallel {
 class ThreadPool;
 }
@@ -80,9 +82,10 @@ class SpanSolver {
   std::size_t stride() const { return ld_; }
   double power(std::size_t i, std::size_t j) const { return S_[i + j * ld_]; }
 
-  // Doubles solve() allocates for N channels and nz samples (the dense path
-  // adds the nz×nz weights and a third profile-sized array).
-  static double working_doubles(double N, double nz, WeightProduct product);
+  // Doubles solve() allocates for N channels and nz samples with a pool of
+  // `threads` (the dense path adds the nz×nz weights and a third
+  // profile-sized array).
+  static double working_doubles(double N, double nz, double threads, WeightProduct product);
 
   // Doubles that one thread's share of the coupling product may pack (Eigen
   // copies Cd and a column chunk of S into blocks, on the stack when small).
@@ -100,12 +103,13 @@ class SpanSolver {
  private:
   void resize(std::size_t ld, std::size_t nz, WeightProduct product);
   void coupling_product(parallel::ThreadPool& pool);
-  void sweep_rows(std::size_t block, double level);
+  void sweep_rows(std::size_t block, double level, ExpBatch& batch);
 
   SpanInputs in_;
   WeightProduct product_ = WeightProduct::structured;
   std::size_t Ns_ = 0, ld_ = 0, blocks_ = 0;
   double t_ = 1.0;
+  std::vector<ExpBatch> batches_;  // one per worker of the pool
   std::vector<double> ramp_, S_store_, Y_store_, X_store_, W_, slope_, start_, pinned_dB_;
   double* S_ = nullptr;  // ld_ × nz, rows N .. ld_-1 padding
   double* Y_ = nullptr;  // Cd·S, same layout
