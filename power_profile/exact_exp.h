@@ -2,18 +2,19 @@
 // returns, so that vectorising a loop of exponentials changes no bit of its
 // results.
 //
-// How: x = k·ln2/128 + r with |r| <= ln2/256 (reduction exact to about
-// 2^-82), exp(x) = 2^(k/128)·e^r with 2^(j/128) from a double-double table,
-// e^r - 1 - r by its Taylor polynomial to r^6, and the pieces summed with
-// error-free transformations. The sum w carries an error below 2^-66
-// relative, about 1e-4 ulp, before it is rounded once to the result. glibc's
-// exp (since 2.28) is within 0.5 + 1.36/128 ulp of the exact value (0.511,
-// the larger bound of its builds with and without FMA). So wherever w lies
-// more than 0.5 - 1/64 ulp from the double it rounds to, every such exp must
-// return that same double, and this is what the lane gets. Lanes closer to a
-// rounding midpoint than that (about 3 in 100), |x| > 512, NaN and the
-// arguments that round to exactly 1 are flagged, and the caller takes
-// std::exp for them. tests/power_profile/exact_exp_test.cpp compares every
+// How: x = k·ln2/32 + r with |r| <= ln2/64 (the reduction is exact to about
+// 2^-80), exp(x) = 2^(k/32)·e^r with 2^(j/32) from a double-double table held
+// in registers, e^r - 1 - r by its Taylor polynomial to r^7, and the pieces
+// summed with error-free transformations. The sum w carries an error below
+// 2^-63 relative, under 1e-3 ulp, before it is rounded once to the result
+// (the order of the additions below is chosen for a short dependency chain;
+// any order within that error would do).
+// glibc's exp (since 2.28) is within 0.5 + 1.36/128 ulp of the exact value
+// (0.511, the larger bound of its builds with and without FMA). So wherever w
+// lies more than 0.5 - 1/64 ulp from the double it rounds to, every exp that
+// accurate returns that same double, and this is what the lane gets. Lanes
+// closer to a rounding midpoint than that (about 3 in 100), |x| > 512 and NaN
+// are flagged, and the caller takes std::exp for them. tests/power_profile/exact_exp_test.cpp compares every
 // lane with std::exp on millions of arguments.
 //
 // Builds without AVX-512 flag every lane: they get std::exp throughout.
@@ -22,7 +23,7 @@
 
 #include <cmath>
 #include <cstddef>
-#include <vector>
+#include <cstdint>
 
 #include "power_profile/lanes.h"
 
@@ -33,120 +34,132 @@
 namespace power_profile {
 
 namespace exp_table {
-extern const double kLn2Over128Hi, kLn2Over128Lo, k128OverLn2;
-extern const double kHi[128], kLo[128];  // 2^(j/128) = kHi[j] + kLo[j]
+extern const double kLn2Over32Hi, kLn2Over32Lo, k32OverLn2;
+extern const double kHi[32], kLo[32];  // 2^(j/32) = kHi[j] + kLo[j]
 }  // namespace exp_table
 
-// exp of every lane; lanes whose bit is set in `flagged` hold no value and
-// must be replaced by std::exp of their argument.
-inline Lanes exp_lanes_or_flag(Lanes x, unsigned& flagged) {
+// The vector exponential with its table loaded; build one before a loop so
+// that the table stays in registers.
+class VectorExp {
+ public:
 #if defined(__AVX512F__)
-  using namespace exp_table;
-  const __m512d v = reinterpret_cast<__m512d>(x);
-  const __m512d shift = _mm512_set1_pd(0x1.8p52);  // adding it rounds to an integer kept in the low bits
-  __m512d kd = _mm512_add_pd(_mm512_mul_pd(v, _mm512_set1_pd(k128OverLn2)), shift);
-  const __m512i k = _mm512_sub_epi64(_mm512_castpd_si512(kd), _mm512_castpd_si512(shift));
-  kd = _mm512_sub_pd(kd, shift);
+  VectorExp() {
+    for (int t = 0; t < 4; ++t) {
+      hi_[t] = _mm512_loadu_pd(exp_table::kHi + 8 * t);
+      lo_[t] = _mm512_loadu_pd(exp_table::kLo + 8 * t);
+    }
+  }
+#endif
 
-  // r + r_lo = x - k·ln2/128: k·Hi is exact and so is x - k·Hi (Sterbenz).
-  const __m512d r1 = _mm512_sub_pd(v, _mm512_mul_pd(kd, _mm512_set1_pd(kLn2Over128Hi)));
-  const __m512d p2 = _mm512_mul_pd(kd, _mm512_set1_pd(kLn2Over128Lo));
-  const __m512d r = _mm512_sub_pd(r1, p2);
-  const __m512d r_lo = _mm512_sub_pd(_mm512_sub_pd(r1, r), p2);
+  // exp of every lane; lanes whose bit is set in `flagged` hold no value and
+  // must be replaced by std::exp of their argument.
+  Lanes operator()(Lanes x, unsigned& flagged) const {
+#if defined(__AVX512F__)
+    using namespace exp_table;
+    const __m512d v = reinterpret_cast<__m512d>(x);
+    const __m512d shift = _mm512_set1_pd(0x1.8p52);  // adding it rounds to an integer kept in the low bits
+    __m512d kd = _mm512_add_pd(_mm512_mul_pd(v, _mm512_set1_pd(k32OverLn2)), shift);
+    const __m512i k = _mm512_sub_epi64(_mm512_castpd_si512(kd), _mm512_castpd_si512(shift));
+    kd = _mm512_sub_pd(kd, shift);
 
-  // q = e^r - 1 - r.
-  __m512d poly = _mm512_fmadd_pd(r, _mm512_set1_pd(1.0 / 720), _mm512_set1_pd(1.0 / 120));
-  poly = _mm512_fmadd_pd(r, poly, _mm512_set1_pd(1.0 / 24));
-  poly = _mm512_fmadd_pd(r, poly, _mm512_set1_pd(1.0 / 6));
-  poly = _mm512_fmadd_pd(r, poly, _mm512_set1_pd(0.5));
-  const __m512d q = _mm512_mul_pd(_mm512_mul_pd(r, r), poly);
+    // 2^(j/32) for j = k mod 32: entries 0-15 from the first two table
+    // vectors, 16-31 from the other two.
+    const __m512i j = _mm512_and_si512(k, _mm512_set1_epi64(31));
+    const __mmask8 upper = _mm512_test_epi64_mask(j, _mm512_set1_epi64(16));
+    const __m512d hi = _mm512_mask_blend_pd(upper, _mm512_permutex2var_pd(hi_[0], j, hi_[1]),
+                                            _mm512_permutex2var_pd(hi_[2], j, hi_[3]));
+    const __m512d lo = _mm512_mask_blend_pd(upper, _mm512_permutex2var_pd(lo_[0], j, lo_[1]),
+                                            _mm512_permutex2var_pd(lo_[2], j, lo_[3]));
 
-  const __m512i j = _mm512_and_si512(k, _mm512_set1_epi64(127));
-  const __m512d hi = _mm512_i64gather_pd(j, kHi, 8);
-  const __m512d lo = _mm512_i64gather_pd(j, kLo, 8);
+    // r + r_lo = x - k·ln2/32: k·Hi is exact and so is x - k·Hi (Sterbenz),
+    // so the fused form rounds nothing either.
+    const __m512d r1 = _mm512_fnmadd_pd(kd, _mm512_set1_pd(kLn2Over32Hi), v);
+    const __m512d p2 = _mm512_mul_pd(kd, _mm512_set1_pd(kLn2Over32Lo));
+    const __m512d r = _mm512_sub_pd(r1, p2);
+    const __m512d r_lo = _mm512_sub_pd(_mm512_sub_pd(r1, r), p2);
 
-  // (hi + lo)·(1 + r + r_lo + q) = hi + hi·r + [hi·(q + r_lo) + lo·(1 + r)].
-  const __m512d a = _mm512_mul_pd(hi, r);
-  const __m512d a_lo = _mm512_fmsub_pd(hi, r, a);  // exact error of a
-  const __m512d small = _mm512_add_pd(_mm512_fmadd_pd(hi, _mm512_add_pd(q, r_lo), _mm512_mul_pd(lo, _mm512_add_pd(r, _mm512_set1_pd(1.0)))), a_lo);
-  const __m512d s = _mm512_add_pd(hi, a);
-  const __m512d s_lo = _mm512_add_pd(_mm512_sub_pd(hi, s), a);  // exact: |hi| >= |a|
-  const __m512d tail = _mm512_add_pd(s_lo, small);
-  const __m512d res = _mm512_add_pd(s, tail);
-  const __m512d err = _mm512_add_pd(_mm512_sub_pd(s, res), tail);  // exact: w - res
+    // q = e^r - 1 - r = r^2·(1/2 + r/6 + ... + r^5/5040), in Estrin's form.
+    const __m512d r2 = _mm512_mul_pd(r, r);
+    const __m512d c23 = _mm512_fmadd_pd(r, _mm512_set1_pd(1.0 / 6), _mm512_set1_pd(0.5));
+    const __m512d c45 = _mm512_fmadd_pd(r, _mm512_set1_pd(1.0 / 120), _mm512_set1_pd(1.0 / 24));
+    const __m512d c67 = _mm512_fmadd_pd(r, _mm512_set1_pd(1.0 / 5040), _mm512_set1_pd(1.0 / 720));
+    const __m512d poly = _mm512_fmadd_pd(r2, _mm512_fmadd_pd(r2, c67, c45), c23);
+    const __m512d q = _mm512_mul_pd(r2, poly);
 
-  // res lies in [0.997, 1.995): its ulp is 2^-53 below 1 and 2^-52 above.
-  const __mmask8 below_one = _mm512_cmp_pd_mask(res, _mm512_set1_pd(1.0), _CMP_LT_OQ);
-  const __m512d limit = _mm512_mask_blend_pd(below_one, _mm512_set1_pd((0.5 - 1.0 / 64) * 0x1p-52),
-                                             _mm512_set1_pd((0.5 - 1.0 / 64) * 0x1p-53));
-  __mmask8 hard = _mm512_cmp_pd_mask(_mm512_abs_pd(err), limit, _CMP_GT_OQ);
-  hard |= _mm512_cmp_pd_mask(res, _mm512_set1_pd(1.0), _CMP_EQ_OQ) &
-          _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_NEQ_UQ);
-  hard |= _mm512_cmp_pd_mask(_mm512_abs_pd(v), _mm512_set1_pd(512.0), _CMP_NLE_UQ);
-  flagged = hard;
+    // (hi + lo)·(1 + r + r_lo + q) = s + [s_lo + a_lo + lo·(1 + r) + hi·(q + r_lo)]
+    // with s + s_lo = hi + hi·r exactly (a_lo the error of hi·r, s_lo that of
+    // the sum, |hi| >= |hi·r|).
+    const __m512d a = _mm512_mul_pd(hi, r);
+    const __m512d a_lo = _mm512_fmsub_pd(hi, r, a);
+    const __m512d s = _mm512_add_pd(hi, a);
+    const __m512d s_lo = _mm512_add_pd(_mm512_sub_pd(hi, s), a);
+    const __m512d early =
+        _mm512_add_pd(_mm512_add_pd(s_lo, a_lo), _mm512_mul_pd(lo, _mm512_add_pd(r, _mm512_set1_pd(1.0))));
+    const __m512d tail = _mm512_fmadd_pd(hi, _mm512_add_pd(q, r_lo), early);
+    const __m512d res = _mm512_add_pd(s, tail);
+    const __m512d err = _mm512_add_pd(_mm512_sub_pd(s, res), tail);  // exact: w - res
 
-  // 2^(k >> 7) is a normal number for |x| <= 512, so the scaling is exact.
-  const __m512i bits = _mm512_slli_epi64(_mm512_add_epi64(_mm512_srai_epi64(k, 7), _mm512_set1_epi64(1023)), 52);
-  return reinterpret_cast<Lanes>(_mm512_mul_pd(res, _mm512_castsi512_pd(bits)));
+    // res lies in [0.989, 1.98). Its ulp is 2^-52 above 1; at 1 and below,
+    // 2^-53 is the distance to the neighbour below, and the tighter limit it
+    // gives is also safe above 1 (where a larger one would do).
+    const __mmask8 up_to_one = _mm512_cmp_pd_mask(res, _mm512_set1_pd(1.0), _CMP_LE_OQ);
+    const __m512d limit = _mm512_mask_blend_pd(up_to_one, _mm512_set1_pd((0.5 - 1.0 / 64) * 0x1p-52),
+                                               _mm512_set1_pd((0.5 - 1.0 / 64) * 0x1p-53));
+    const __mmask8 hard = _mm512_cmp_pd_mask(_mm512_abs_pd(err), limit, _CMP_GT_OQ) |
+                          _mm512_cmp_pd_mask(_mm512_abs_pd(v), _mm512_set1_pd(512.0), _CMP_NLE_UQ);
+    flagged = hard;
+
+    // 2^(k >> 5) is a normal number for |x| <= 512, so the scaling is exact.
+    const __m512i bits = _mm512_slli_epi64(_mm512_add_epi64(_mm512_srai_epi64(k, 5), _mm512_set1_epi64(1023)), 52);
+    return reinterpret_cast<Lanes>(_mm512_mul_pd(res, _mm512_castsi512_pd(bits)));
 #else
-  flagged = (1u << kLanes) - 1;
+    flagged = (1u << kLanes) - 1;
+    return x;
+#endif
+  }
+
+ private:
+#if defined(__AVX512F__)
+  __m512d hi_[4], lo_[4];
+#endif
+};
+
+// exp(x)·scale in every lane the vector exponential evaluates; in the lanes it
+// flags (bits of `flagged`) x itself, for finish_flagged() to complete later.
+// Keeping the argument in place lets a loop of exponentials store its
+// results unconditionally and leave every std::exp call to a second pass.
+inline Lanes exp_times_or_arg(const VectorExp& e, Lanes x, Lanes scale, std::uint32_t& flagged) {
+  unsigned mask = 0;
+  const Lanes y = e(x, mask) * scale;
+  flagged = mask;
+#if defined(__AVX512F__)
+  return reinterpret_cast<Lanes>(
+      _mm512_mask_blend_pd(static_cast<__mmask8>(mask), reinterpret_cast<__m512d>(y), reinterpret_cast<__m512d>(x)));
+#else
+  (void)y;
   return x;
 #endif
 }
 
-// std::exp of every lane.
-inline Lanes exp_lanes(Lanes x) {
-  unsigned flagged = 0;
-  Lanes y = exp_lanes_or_flag(x, flagged);
-  if (flagged)
-    for (std::size_t k = 0; k < kLanes; ++k)
-      if (flagged >> k & 1u) y[k] = std::exp(x[k]);
-  return y;
+// The second pass: the flagged lanes of the kLanes doubles at p hold their
+// arguments; each becomes std::exp(argument)·scale.
+inline void finish_flagged(double* p, std::uint32_t flagged, Lanes scale) {
+  while (flagged != 0) {
+    const unsigned k = static_cast<unsigned>(__builtin_ctz(flagged));
+    flagged &= flagged - 1;
+    p[k] = std::exp(p[k]) * scale[k];
+  }
 }
 
-// Exponentials of many lane vectors whose flagged lanes are finished all at
-// once at the end, so that the loop producing them never calls std::exp
-// (a call in the loop costs far more than the exponential itself).
-class ExpBatch {
- public:
-  // Room for `count` calls of exp() between two finish().
-  void reserve(std::size_t count) {
-    args_.resize(count + 1);
-    where_.resize(count + 1);
-    flags_.resize(count + 1);
-  }
-
-  // exp of x; flagged lanes are recorded under `at`.
-  Lanes exp(Lanes x, std::size_t at) {
-    unsigned flagged = 0;
-    const Lanes y = exp_lanes_or_flag(x, flagged);
-    // Written every time, kept only when something was flagged: no branch.
-    args_[used_] = x;
-    where_[used_] = at;
-    flags_[used_] = static_cast<unsigned char>(flagged);
-    used_ += flagged != 0;
-    return y;
-  }
-
-  // Calls fix(at, lane, std::exp(argument)) for every flagged lane, in the
-  // order recorded, and empties the batch.
-  template <class Fix>
-  void finish(Fix&& fix) {
-    for (std::size_t n = 0; n < used_; ++n)
-      for (std::size_t k = 0; k < kLanes; ++k)
-        if (flags_[n] >> k & 1u) fix(where_[n], k, std::exp(args_[n][k]));
-    used_ = 0;
-  }
-
-  // Doubles held for `count` calls.
-  static double stored_doubles(double count) { return (count + 1.0) * (static_cast<double>(kLanes) + 2.0); }
-
- private:
-  std::vector<Lanes> args_;
-  std::vector<std::size_t> where_;
-  std::vector<unsigned char> flags_;
-  std::size_t used_ = 0;
-};
+// std::exp of every lane.
+inline Lanes exp_lanes(Lanes x) {
+  std::uint32_t flagged = 0;
+  Lanes y = exp_times_or_arg(VectorExp(), x, broadcast(1.0), flagged);
+  double v[kLanes];
+  store_lanes(v, y);
+  finish_flagged(v, flagged, broadcast(1.0));
+  return load_lanes(v);
+}
 
 }  // namespace power_profile
 

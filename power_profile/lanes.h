@@ -6,20 +6,21 @@
 #define LINK_TOOLKIT_LANES_H
 
 #include <cstddef>
-#include <cstring>
 
 namespace power_profile {
 
 constexpr std::size_t kLanes = 8;
 typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
 
-inline Lanes load_lanes(const double* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+// Loads and stores at any double's alignment. They go through a vector of
+// doubles rather than memcpy: GCC and Clang let such a vector alias doubles
+// only, so the compiler may keep other state (counters, pointers) in
+// registers across them, which a memcpy would forbid.
+typedef double UnalignedLanes __attribute__((vector_size(kLanes * sizeof(double)), aligned(sizeof(double))));
 
-inline void store_lanes(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+inline Lanes load_lanes(const double* p) { return *reinterpret_cast<const UnalignedLanes*>(p); }
+
+inline void store_lanes(double* p, Lanes v) { *reinterpret_cast<UnalignedLanes*>(p) = v; }
 
 inline Lanes broadcast(double x) { return Lanes{} + x; }
 

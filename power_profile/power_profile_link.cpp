@@ -195,13 +195,12 @@ CallEstimate estimate_call(const LinkFields& in, const std::size_t* nz, std::siz
   // Per span solved at once: the solver's arrays, the coupling matrix (three
   // N×N while it is built), z, steps, launch powers, attenuation, NaN flags
   // and the fit basis.
-  const double per_span = SpanSolver::working_doubles(n, largest, 0.0, WeightProduct::structured) + 3.0 * n * n +
+  const double per_span = SpanSolver::working_doubles(n, largest, WeightProduct::structured) + 3.0 * n * n +
                           2.0 * largest + 3.0 * n + PolynomialBasis::stored_doubles(largest, terms - 1.0);
   // Per thread: the normalised profiles and coefficients of kLanes signals,
   // and the blocks the coupling product packs.
   const double lanes = static_cast<double>(kLanes);
-  const double per_thread = lanes * (largest + 2.0 * terms) + SpanSolver::packing_doubles(n, largest) +
-                            ExpBatch::stored_doubles(largest);
+  const double per_thread = lanes * (largest + 2.0 * terms) + SpanSolver::packing_doubles(n, largest);
   const double together = T > 1.0 && spans >= T ? T : 1.0;
   // 64 KiB for the pool, the tasks' bookkeeping and allocator rounding.
   e.working_bytes = 8.0 * (per_call + together * per_span + T * per_thread) + 65536.0;

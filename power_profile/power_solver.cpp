@@ -162,12 +162,12 @@ SpanSolver::ColumnChunks SpanSolver::column_chunks(std::size_t nz) {
   return ColumnChunks{nz, count};
 }
 
-double SpanSolver::working_doubles(double N, double nz, double threads, WeightProduct product) {
+double SpanSolver::working_doubles(double N, double nz, WeightProduct product) {
   const double ld = N + static_cast<double>(kLanes);
-  // S and Y, three per-channel vectors and the ramp, at most 30826 entries
-  // (10·log10(DBL_MAX) dB in steps of 0.1 dB).
-  double doubles = 2.0 * ld * nz + 3.0 * ld + 2.0 * static_cast<double>(kAlignSlack) + 30826.0 +
-                   threads * ExpBatch::stored_doubles(nz);
+  // S and Y, three per-channel vectors, three per-block running values, the
+  // flags of the exponentials (one 32-bit word per block and sample) and the
+  // ramp, at most 30826 entries (10·log10(DBL_MAX) dB in steps of 0.1 dB).
+  double doubles = 2.0 * ld * nz + 6.0 * ld + ld * nz / 16.0 + 2.0 * static_cast<double>(kAlignSlack) + 30826.0;
   if (product == WeightProduct::dense) doubles += nz * nz + ld * nz + static_cast<double>(kAlignSlack);
   return doubles;
 }
@@ -227,18 +227,27 @@ std::size_t SpanSolver::start(const SpanInputs& in, parallel::ThreadPool& pool, 
     if (i >= Ns_) pinned_dB_[i] = 10 * std::log10(in.P0[i] / t_);
   }
 
-  batches_.resize(pool.size());
-  for (ExpBatch& batch : batches_) batch.reserve(nz);
+  flags_.assign(blocks_ * nz, 0);
+  acc_.resize(blocks_);
+  nonfinite_.resize(blocks_);
+  scale_.resize(blocks_);
 
   // S(i,j) = exp(-A2_i·z_j)·start_i.
-  pool.run(blocks_, [&](std::size_t b, std::size_t worker) {
-    ExpBatch& batch = batches_[worker];
-    const std::size_t r0 = b * kLanes;
-    Lanes minus_a2 = broadcast(0.0);
-    for (std::size_t k = 0; k < kLanes && r0 + k < N; ++k) minus_a2[k] = -in.A2[r0 + k];
-    const Lanes start = load_lanes(start_.data() + r0);
-    for (std::size_t j = 0; j < nz; ++j) store_lanes(S_ + j * ld_ + r0, batch.exp(minus_a2 * in.z[j], j) * start);
-    batch.finish([&](std::size_t j, std::size_t k, double e) { S_[r0 + k + j * ld_] = e * start[k]; });
+  run_groups(pool, [&](std::size_t b0, std::size_t b1) {
+    for (std::size_t b = b0; b < b1; ++b) {
+      Lanes minus_a2 = broadcast(0.0);
+      for (std::size_t k = 0; k < kLanes && b * kLanes + k < N; ++k) minus_a2[k] = -in.A2[b * kLanes + k];
+      acc_[b] = minus_a2;  // the slope of this pass
+      scale_[b] = load_lanes(start_.data() + b * kLanes);
+    }
+    const VectorExp exp;
+    for (std::size_t j = 0; j < nz; ++j) {
+      double* col = S_ + j * ld_;
+      std::uint32_t* flags = flags_.data() + j * blocks_;
+      for (std::size_t b = b0; b < b1; ++b)
+        store_lanes(col + b * kLanes, exp_times_or_arg(exp, acc_[b] * in.z[j], scale_[b], flags[b]));
+    }
+    finish_exponentials(b0, b1);
   });
   return ramp_.size() - 1;
 }
@@ -254,38 +263,81 @@ void SpanSolver::coupling_product(parallel::ThreadPool& pool) {
   });
 }
 
-void SpanSolver::sweep_rows(std::size_t block, double level, ExpBatch& batch) {
-  const std::size_t nz = in_.nz, ld = ld_, r0 = block * kLanes;
+template <class Task>
+void SpanSolver::run_groups(parallel::ThreadPool& pool, Task&& task) {
+  // One contiguous run of channel blocks per thread, walked sample by
+  // sample. How blocks are grouped changes no result: every lane sees the
+  // same operations in any group.
+  const std::size_t groups = std::min(pool.size(), blocks_);
+  pool.run(groups, [&](std::size_t g, std::size_t) { task(blocks_ * g / groups, blocks_ * (g + 1) / groups); });
+}
+
+void SpanSolver::finish_exponentials(std::size_t b0, std::size_t b1) {
+  for (std::size_t j = 0; j < in_.nz; ++j) {
+    const std::uint32_t* flags = flags_.data() + j * blocks_;
+    for (std::size_t b = b0; b < b1; ++b)
+      if (flags[b] != 0) finish_flagged(S_ + j * ld_ + b * kLanes, flags[b], scale_[b]);
+  }
+}
+
+template <bool kDense>
+void SpanSolver::sweep_blocks(std::size_t b0, std::size_t b1, double level) {
+  const std::size_t nz = in_.nz, ld = ld_, blocks = blocks_;
   const double* z = in_.z;
-  const Lanes s0 = load_lanes(S_ + r0);  // column 0 is overwritten below
-  const Lanes slope = load_lanes(slope_.data() + r0);
-  auto update = [&](std::size_t j, Lanes x) { store_lanes(S_ + j * ld + r0, batch.exp(slope * z[j] + x, j) * s0); };
-  auto finish = [&] { batch.finish([&](std::size_t j, std::size_t k, double e) { S_[r0 + k + j * ld] = e * s0[k]; }); };
-
-  if (product_ == WeightProduct::dense) {
-    for (std::size_t j = 0; j < nz; ++j) update(j, load_lanes(X_ + j * ld + r0));
-    finish();
-  } else {
-    const Lanes nonfinite = running_integrals(Y_, ld, r0, kLanes, nz, in_.h, update);
-    finish();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    poison_rows(Y_, ld, r0, kLanes, nz, nonfinite, [&](std::size_t r, std::size_t last) {
-      for (std::size_t j = 0; j + 1 < last; ++j) S_[r + j * ld] = nan;
-    });
+  const double* h = in_.h;
+  for (std::size_t b = b0; b < b1; ++b) {
+    acc_[b] = broadcast(0.0);
+    nonfinite_[b] = broadcast(0.0);
+    scale_[b] = load_lanes(S_ + b * kLanes);  // column 0, overwritten below
   }
-
-  // Pin the pumps of this block at the last sample; the other lanes are
-  // multiplied by 1, which changes nothing.
-  const std::size_t first_pump = std::max(r0, Ns_), end = std::min(r0 + kLanes, in_.N);
-  if (first_pump >= end) return;
-  Lanes factor = broadcast(1.0);
-  for (std::size_t i = first_pump; i < end; ++i) {
-    const double target = std::pow(10.0, (pinned_dB_[i] + level) / 10);
-    factor[i - r0] = target / S_[i + (nz - 1) * ld];
-  }
+  // S(i,j) = exp(E(i,j) + X(i,j))·S(i,0), X from the running integrals of
+  // Cd·S (see running_integrals; the same sums, block by block) or, on the
+  // dense path, from the product with W.
+  const VectorExp exp;
   for (std::size_t j = 0; j < nz; ++j) {
-    double* col = S_ + j * ld + r0;
-    store_lanes(col, load_lanes(col) * factor);
+    const std::size_t next = std::min(j + 1, nz - 1);
+    const double diag = h[j] * 0.5;
+    const double upper = (h[j] + h[next]) * 0.5;
+    const double zj = z[j];
+    double* col = S_ + j * ld;
+    const double* ycol = (kDense ? X_ : Y_) + j * ld;
+    std::uint32_t* flags = flags_.data() + j * blocks;
+    for (std::size_t b = b0; b < b1; ++b) {
+      const Lanes v = load_lanes(ycol + b * kLanes);
+      Lanes x = v;
+      if (!kDense) {
+        x = acc_[b] + v * diag;
+        acc_[b] = acc_[b] + v * upper;
+        nonfinite_[b] = nonfinite_[b] + v * 0.0;
+      }
+      const Lanes arg = load_lanes(slope_.data() + b * kLanes) * zj + x;
+      store_lanes(col + b * kLanes, exp_times_or_arg(exp, arg, scale_[b], flags[b]));
+    }
+  }
+  finish_exponentials(b0, b1);
+
+  for (std::size_t b = b0; b < b1; ++b) {
+    const std::size_t r0 = b * kLanes;
+    if (!kDense) {
+      const double nan = std::numeric_limits<double>::quiet_NaN();
+      poison_rows(Y_, ld, r0, kLanes, nz, nonfinite_[b], [&](std::size_t r, std::size_t last) {
+        for (std::size_t j = 0; j + 1 < last; ++j) S_[r + j * ld] = nan;
+      });
+    }
+
+    // Pin the pumps of this block at the last sample; the other lanes are
+    // multiplied by 1, which changes nothing.
+    const std::size_t first_pump = std::max(r0, Ns_), end = std::min(r0 + kLanes, in_.N);
+    if (first_pump >= end) continue;
+    Lanes factor = broadcast(1.0);
+    for (std::size_t i = first_pump; i < end; ++i) {
+      const double target = std::pow(10.0, (pinned_dB_[i] + level) / 10);
+      factor[i - r0] = target / S_[i + (nz - 1) * ld];
+    }
+    for (std::size_t j = 0; j < nz; ++j) {
+      double* p = S_ + j * ld + r0;
+      store_lanes(p, load_lanes(p) * factor);
+    }
   }
 }
 
@@ -297,7 +349,10 @@ void SpanSolver::sweep(double level, parallel::ThreadPool& pool) {
     const Eigen::Index N = static_cast<Eigen::Index>(in_.N), nz = static_cast<Eigen::Index>(in_.nz);
     StridedMap(X_, N, nz, stride).noalias() = ConstStridedMap(Y_, N, nz, stride) * ConstMatrixMap(W_.data(), nz, nz);
   }
-  pool.run(blocks_, [&](std::size_t b, std::size_t worker) { sweep_rows(b, level, batches_[worker]); });
+  if (product_ == WeightProduct::dense)
+    run_groups(pool, [&](std::size_t b0, std::size_t b1) { sweep_blocks<true>(b0, b1, level); });
+  else
+    run_groups(pool, [&](std::size_t b0, std::size_t b1) { sweep_blocks<false>(b0, b1, level); });
 }
 
 void SpanSolver::solve(const SpanInputs& in, parallel::ThreadPool& pool, WeightProduct product) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "power_profile/exact_exp.h"
@@ -82,10 +83,9 @@ class SpanSolver {
   std::size_t stride() const { return ld_; }
   double power(std::size_t i, std::size_t j) const { return S_[i + j * ld_]; }
 
-  // Doubles solve() allocates for N channels and nz samples with a pool of
-  // `threads` (the dense path adds the nz×nz weights and a third
-  // profile-sized array).
-  static double working_doubles(double N, double nz, double threads, WeightProduct product);
+  // Doubles solve() allocates for N channels and nz samples (the dense path
+  // adds the nz×nz weights and a third profile-sized array).
+  static double working_doubles(double N, double nz, WeightProduct product);
 
   // Doubles that one thread's share of the coupling product may pack (Eigen
   // copies Cd and a column chunk of S into blocks, on the stack when small).
@@ -103,13 +103,20 @@ class SpanSolver {
  private:
   void resize(std::size_t ld, std::size_t nz, WeightProduct product);
   void coupling_product(parallel::ThreadPool& pool);
-  void sweep_rows(std::size_t block, double level, ExpBatch& batch);
+  template <class Task>
+  void run_groups(parallel::ThreadPool& pool, Task&& task);
+  template <bool kDense>
+  void sweep_blocks(std::size_t b0, std::size_t b1, double level);
+  void finish_exponentials(std::size_t b0, std::size_t b1);
 
   SpanInputs in_;
   WeightProduct product_ = WeightProduct::structured;
   std::size_t Ns_ = 0, ld_ = 0, blocks_ = 0;
   double t_ = 1.0;
-  std::vector<ExpBatch> batches_;  // one per worker of the pool
+  // Per block of kLanes channels: running integrals, non-finite marks, and
+  // the factor of its exponentials (S(i,0), the start powers at first).
+  std::vector<Lanes> acc_, nonfinite_, scale_;
+  std::vector<std::uint32_t> flags_;  // blocks_ × nz: lanes left to std::exp
   std::vector<double> ramp_, S_store_, Y_store_, X_store_, W_, slope_, start_, pinned_dB_;
   double* S_ = nullptr;  // ld_ × nz, rows N .. ld_-1 padding
   double* Y_ = nullptr;  // Cd·S, same layout
