@@ -182,10 +182,24 @@ CallEstimate estimate_call(const LinkFields& in, const std::size_t* nz, std::siz
   const double T = static_cast<double>(std::max<std::size_t>(threads, 1));
   CallEstimate e;
 
-  double profiles = 0.0, largest = 0.0;
+  // Every sweep costs about 2·N²·nz for the coupling product plus the
+  // integrals, exponentials and pinning; the number of sweeps grows with the
+  // pump-to-signal ratio (100 per decade, at least 19). The fit basis costs
+  // nz·(deg+1)² and each signal nz·(deg+1) more.
+  const std::size_t rows = S + 1;
+  double profiles = 0.0, largest = 0.0, longest_ramp = 0.0;
   for (std::size_t s = 0; s < S; ++s) {
-    profiles += static_cast<double>(nz[s]) * (n + 1.0);
-    largest = std::fmax(largest, static_cast<double>(nz[s]));
+    double signal = 0.0, pump = 0.0;
+    for (std::size_t k = 0; k < in.Ns; ++k) signal += in.P_signal_W[s + k * rows];
+    for (std::size_t k = 0; k < in.Np; ++k) pump += in.P_pump_W[s + k * rows];
+    const double ratio_dB = 10.0 * std::log10(std::fmax(pump / signal, 1.0));
+    const double ramp = std::isfinite(ratio_dB) ? std::fmax(20.0, std::ceil(ratio_dB * 10.0)) : 20.0;
+    const double samples = static_cast<double>(nz[s]);
+    e.operations += ramp * (2.0 * n * n * samples + 40.0 * n * samples) + samples * terms * terms +
+                    ns * (samples * terms + terms * terms);
+    profiles += samples * (n + 1.0);
+    largest = std::fmax(largest, samples);
+    longest_ramp = std::fmax(longest_ramp, ramp);
   }
   e.output_bytes = 8.0 * (profiles + spans * ns * terms);
 
@@ -195,31 +209,16 @@ CallEstimate estimate_call(const LinkFields& in, const std::size_t* nz, std::siz
   // Per span solved at once: the solver's arrays, the coupling matrix (three
   // N×N while it is built), z, steps, launch powers, attenuation, NaN flags
   // and the fit basis.
-  const double per_span = SpanSolver::working_doubles(n, largest, WeightProduct::structured) + 3.0 * n * n +
-                          2.0 * largest + 3.0 * n + PolynomialBasis::stored_doubles(largest, terms - 1.0);
+  const double per_span = SpanSolver::working_doubles(n, largest, longest_ramp, WeightProduct::structured) +
+                          3.0 * n * n + 2.0 * largest + 3.0 * n + PolynomialBasis::stored_doubles(largest, terms - 1.0);
   // Per thread: the normalised profiles and coefficients of kLanes signals,
   // and the blocks the coupling product packs.
   const double lanes = static_cast<double>(kLanes);
   const double per_thread = lanes * (largest + 2.0 * terms) + SpanSolver::packing_doubles(n, largest);
   const double together = T > 1.0 && spans >= T ? T : 1.0;
-  // 64 KiB for the pool, the tasks' bookkeeping and allocator rounding.
-  e.working_bytes = 8.0 * (per_call + together * per_span + T * per_thread) + 65536.0;
-
-  // Every sweep costs about 2·N²·nz for the coupling product plus the
-  // integrals, exponentials and pinning; the number of sweeps grows with the
-  // pump-to-signal ratio (100 per decade, at least 19). The fit basis costs
-  // nz·(deg+1)² and each signal nz·(deg+1) more.
-  const std::size_t rows = S + 1;
-  for (std::size_t s = 0; s < S; ++s) {
-    double signal = 0.0, pump = 0.0;
-    for (std::size_t k = 0; k < in.Ns; ++k) signal += in.P_signal_W[s + k * rows];
-    for (std::size_t k = 0; k < in.Np; ++k) pump += in.P_pump_W[s + k * rows];
-    const double ratio_dB = 10.0 * std::log10(std::fmax(pump / signal, 1.0));
-    const double sweeps = std::isfinite(ratio_dB) ? std::fmax(20.0, std::ceil(ratio_dB * 10.0)) : 20.0;
-    const double samples = static_cast<double>(nz[s]);
-    e.operations += sweeps * (2.0 * n * n * samples + 40.0 * n * samples) + samples * terms * terms +
-                    ns * (samples * terms + terms * terms);
-  }
+  // 16 KiB per thread for the pool, the tasks' bookkeeping and allocator
+  // rounding.
+  e.working_bytes = 8.0 * (per_call + together * per_span + T * per_thread) + 16384.0 * T;
   return e;
 }
 

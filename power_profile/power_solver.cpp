@@ -162,12 +162,11 @@ SpanSolver::ColumnChunks SpanSolver::column_chunks(std::size_t nz) {
   return ColumnChunks{nz, count};
 }
 
-double SpanSolver::working_doubles(double N, double nz, WeightProduct product) {
+double SpanSolver::working_doubles(double N, double nz, double ramp, WeightProduct product) {
   const double ld = N + static_cast<double>(kLanes);
-  // S and Y, three per-channel vectors, three per-block running values, the
-  // flags of the exponentials (one 32-bit word per block and sample) and the
-  // ramp, at most 30826 entries (10·log10(DBL_MAX) dB in steps of 0.1 dB).
-  double doubles = 2.0 * ld * nz + 6.0 * ld + ld * nz / 16.0 + 2.0 * static_cast<double>(kAlignSlack) + 30826.0;
+  // S and Y, three per-channel and three per-block vectors, the flags of the
+  // exponentials (one 32-bit word per block and sample) and the ramp.
+  double doubles = 2.0 * ld * nz + 6.0 * ld + ld * nz / 16.0 + 2.0 * static_cast<double>(kAlignSlack) + ramp;
   if (product == WeightProduct::dense) doubles += nz * nz + ld * nz + static_cast<double>(kAlignSlack);
   return doubles;
 }

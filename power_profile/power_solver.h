@@ -83,9 +83,10 @@ class SpanSolver {
   std::size_t stride() const { return ld_; }
   double power(std::size_t i, std::size_t j) const { return S_[i + j * ld_]; }
 
-  // Doubles solve() allocates for N channels and nz samples (the dense path
-  // adds the nz×nz weights and a third profile-sized array).
-  static double working_doubles(double N, double nz, WeightProduct product);
+  // Doubles solve() allocates for N channels, nz samples and a pump ramp of
+  // `ramp` entries (the dense path adds the nz×nz weights and a third
+  // profile-sized array).
+  static double working_doubles(double N, double nz, double ramp, WeightProduct product);
 
   // Doubles that one thread's share of the coupling product may pack (Eigen
   // copies Cd and a column chunk of S into blocks, on the stack when small).
