@@ -12,6 +12,7 @@
 #include "host/field_reader.h"
 #include "host/resource_limits.h"
 #include "mex.h"
+#include "parallel/thread_pool.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (!mxIsStruct(prhs[0]))
     frame::fail(v, std::string("The argument must be the parameter struct; it is ") + frame::kind_of(prhs[0]) + ".");
   const ase::LinkFields in = read_link(v);
-  const ase::AseOutputs result = ase::compute_ase(in);
+  const ase::AseOutputs result = ase::compute_ase(in, ase::Evaluation::row_sums, parallel::default_thread_count());
 
   const std::size_t count = in.Nspan * in.Ns;
   frame::OwnedArray raman(mxCreateDoubleMatrix(in.Nspan, in.Ns, mxREAL));

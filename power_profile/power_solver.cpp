@@ -32,6 +32,7 @@ constexpr std::size_t kMaxChunks = 12;
 constexpr std::size_t kAlignSlack = kLanes;
 
 double* aligned_zeros(std::vector<double>& store, std::size_t n) {
+  if (store.capacity() < n + kAlignSlack) std::vector<double>().swap(store);  // let go before growing
   store.assign(n + kAlignSlack, 0.0);
   const std::uintptr_t p = reinterpret_cast<std::uintptr_t>(store.data());
   const std::uintptr_t aligned = (p + 63) & ~static_cast<std::uintptr_t>(63);
