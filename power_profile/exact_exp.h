@@ -10,11 +10,12 @@
 // (the order of the additions below is chosen for a short dependency chain;
 // any order within that error would do).
 // glibc's exp (since 2.28) is within 0.5 + 1.36/128 ulp of the exact value
-// (0.511, the larger bound of its builds with and without FMA). So wherever w
-// lies more than 0.5 - 1/64 ulp from the double it rounds to, every exp that
+// (0.5106, the larger bound of its builds with and without FMA). So wherever
+// w lies more than 0.5 - 1/80 ulp from the double it rounds to (0.0125 ulp
+// from a midpoint, more than 0.0106 plus the error of w), every exp that
 // accurate returns that same double, and this is what the lane gets. Lanes
-// closer to a rounding midpoint than that (about 3 in 100), |x| > 512 and NaN
-// are flagged, and the caller takes std::exp for them. tests/power_profile/exact_exp_test.cpp compares every
+// closer to a midpoint than that (about 1 in 40), |x| > 512 and NaN are
+// flagged, and the caller takes std::exp for them. tests/power_profile/exact_exp_test.cpp compares every
 // lane with std::exp on millions of arguments.
 //
 // Builds without AVX-512 flag every lane: they get std::exp throughout.
@@ -58,7 +59,7 @@ class VectorExp {
     using namespace exp_table;
     const __m512d v = reinterpret_cast<__m512d>(x);
     const __m512d shift = _mm512_set1_pd(0x1.8p52);  // adding it rounds to an integer kept in the low bits
-    __m512d kd = _mm512_add_pd(_mm512_mul_pd(v, _mm512_set1_pd(k32OverLn2)), shift);
+    __m512d kd = _mm512_fmadd_pd(v, _mm512_set1_pd(k32OverLn2), shift);
     const __m512i k = _mm512_sub_epi64(_mm512_castpd_si512(kd), _mm512_castpd_si512(shift));
     kd = _mm512_sub_pd(kd, shift);
 
@@ -103,8 +104,8 @@ class VectorExp {
     // 2^-53 is the distance to the neighbour below, and the tighter limit it
     // gives is also safe above 1 (where a larger one would do).
     const __mmask8 up_to_one = _mm512_cmp_pd_mask(res, _mm512_set1_pd(1.0), _CMP_LE_OQ);
-    const __m512d limit = _mm512_mask_blend_pd(up_to_one, _mm512_set1_pd((0.5 - 1.0 / 64) * 0x1p-52),
-                                               _mm512_set1_pd((0.5 - 1.0 / 64) * 0x1p-53));
+    const __m512d limit = _mm512_mask_blend_pd(up_to_one, _mm512_set1_pd((0.5 - 1.0 / 80) * 0x1p-52),
+                                               _mm512_set1_pd((0.5 - 1.0 / 80) * 0x1p-53));
     const __mmask8 hard = _mm512_cmp_pd_mask(_mm512_abs_pd(err), limit, _CMP_GT_OQ) |
                           _mm512_cmp_pd_mask(_mm512_abs_pd(v), _mm512_set1_pd(512.0), _CMP_NLE_UQ);
     flagged = hard;

@@ -2,25 +2,37 @@
 
 #include <cmath>
 
+#include "parallel/thread_pool.h"
+
 namespace power_profile {
 
-PolynomialBasis::PolynomialBasis(const double* x, std::size_t n, int deg)
+PolynomialBasis::PolynomialBasis(const double* x, std::size_t n, int deg) {
+  parallel::ThreadPool inline_pool(1);
+  *this = PolynomialBasis(x, n, deg, inline_pool);
+}
+
+PolynomialBasis::PolynomialBasis(const double* x, std::size_t n, int deg, parallel::ThreadPool& pool)
     : n_(n), m_(deg < 0 ? 0 : static_cast<std::size_t>(deg) + 1) {
   const std::size_t m = m_;
-  // Vandermonde matrix, highest power first, one sample's row contiguous.
+  const std::size_t parts = pool.size();
+  // Vandermonde matrix, highest power first, one sample's row contiguous;
+  // each thread a run of samples.
   Vt_.resize(m * n);
-  for (std::size_t col = 0; col < m; ++col) {
-    const double power = static_cast<double>(deg - static_cast<int>(col));
-    for (std::size_t i = 0; i < n; ++i) Vt_[col + i * m] = std::pow(x[i], power);
-  }
+  pool.run(parts, [&](std::size_t part, std::size_t) {
+    for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
+      for (std::size_t col = 0; col < m; ++col)
+        Vt_[col + i * m] = std::pow(x[i], static_cast<double>(deg - static_cast<int>(col)));
+  });
 
-  // Normal matrix; every element, both triangles, summed in sample order.
+  // Normal matrix; every element, both triangles, summed in sample order;
+  // each thread a run of columns.
   A_.assign(m * m, 0.0);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double* v = Vt_.data() + i * m;
-    for (std::size_t c = 0; c < m; ++c)
+  pool.run(m, [&](std::size_t c, std::size_t) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const double* v = Vt_.data() + i * m;
       for (std::size_t r = 0; r < m; ++r) A_[r + c * m] = A_[r + c * m] + v[r] * v[c];
-  }
+    }
+  });
 
   // Forward elimination, no row exchanges; each factor is taken before its
   // row changes.

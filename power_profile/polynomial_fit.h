@@ -6,6 +6,10 @@
 
 #include "power_profile/lanes.h"
 
+namespace parallel {
+class ThreadPool;
+}
+
 namespace power_profile {
 
 // Fits a polynomial of degree deg to the n points (x_i, y_i) through the
@@ -25,6 +29,9 @@ void fit_polynomial(const double* x, const double* y, std::size_t n, int deg, do
 class PolynomialBasis {
  public:
   PolynomialBasis(const double* x, std::size_t n, int deg);
+  // The same, its powers and sums shared out among the threads of `pool`
+  // (each entry is computed as above, whichever thread takes it).
+  PolynomialBasis(const double* x, std::size_t n, int deg, parallel::ThreadPool& pool);
 
   std::size_t terms() const { return m_; }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "parallel/thread_pool.h"
 #include "power_profile/lanes.h"
@@ -31,8 +33,8 @@ std::size_t lane_blocks(std::size_t n) { return (n + kLanes - 1) / kLanes; }
 
 // Solves span s into `profile` and its signals' fits into `fitting_coeffi`;
 // returns whether the solution holds a NaN (the fits are then skipped).
-bool solve_span(const LinkFields& in, const LinkArrays& a, std::size_t s, std::size_t nz, parallel::ThreadPool& pool,
-                SpanWork& work, double* profile, double* fitting_coeffi) {
+bool solve_span(const LinkFields& in, const LinkArrays& a, std::size_t s, std::size_t nz, const PolynomialBasis* basis,
+                parallel::ThreadPool& pool, SpanWork& work, double* profile, double* fitting_coeffi) {
   const std::size_t N = a.N, Ns = in.Ns, S = in.Nspan, rows = S + 1, n = in.gain_cols;
   work.Cd = physics::raman_coupling_matrix(N, a.f.data(), a.freq, in.c, in.a_fiber[s], in.NA[s], in.freq_Raman[s],
                                            a.ys.data() + s * n, a.xs.data() + s * n, n);
@@ -73,10 +75,8 @@ bool solve_span(const LinkFields& in, const LinkArrays& a, std::size_t s, std::s
   if (std::any_of(work.nan_in_block.begin(), work.nan_in_block.end(), [](unsigned char v) { return v != 0; }))
     return true;
 
-  // Every signal is fitted on the same z samples: one basis for all of them,
-  // kLanes signals per task.
-  if (Ns == 0 || in.deg < 0) return false;
-  const PolynomialBasis basis(work.z.data(), nz, in.deg);
+  // kLanes signals per task, all fitted on the same basis.
+  if (basis == nullptr) return false;
   const std::size_t deg = static_cast<std::size_t>(in.deg);
   work.fits.resize(pool.size());
   for (FitLanes& f : work.fits) {
@@ -91,7 +91,7 @@ bool solve_span(const LinkFields& in, const LinkArrays& a, std::size_t s, std::s
     // y_j = R(j,c)/R(0,c) with R the profile in mW.
     const Lanes first = load_lanes(P + c0) * 1000.0;
     for (std::size_t j = 0; j < nz; ++j) f.y[j] = (load_lanes(P + j * ld + c0) * 1000.0) / first;
-    basis.fit_lanes(f.y.data(), f.p.data());
+    basis->fit_lanes(f.y.data(), f.p.data());
     for (std::size_t k = 0; k < kLanes && c0 + k < Ns; ++k)
       for (std::size_t power = 0; power <= deg; ++power)
         fitting_coeffi[s + (c0 + k) * S + power * S * Ns] = f.p[deg - power][k];
@@ -148,6 +148,24 @@ std::optional<std::size_t> compute_power_profiles(const LinkFields& in, const st
   parallel::ThreadPool pool(threads);
   const std::size_t T = pool.size();
 
+  // The fits depend on the z samples alone, z_j = j·deltaz: spans with the
+  // same sample count share one basis, built here with all threads.
+  std::vector<std::pair<std::size_t, std::unique_ptr<PolynomialBasis>>> bases;
+  std::vector<const PolynomialBasis*> basis_of(S, nullptr);
+  if (in.Ns > 0 && in.deg >= 0) {
+    std::vector<double> z;
+    for (std::size_t s = 0; s < S; ++s) {
+      auto same = std::find_if(bases.begin(), bases.end(), [&](const auto& b) { return b.first == nz[s]; });
+      if (same == bases.end()) {
+        z.resize(nz[s]);
+        for (std::size_t j = 0; j < nz[s]; ++j) z[j] = static_cast<double>(j) * in.deltaz;
+        bases.emplace_back(nz[s], std::make_unique<PolynomialBasis>(z.data(), nz[s], in.deg, pool));
+        same = bases.end() - 1;
+      }
+      basis_of[s] = same->second.get();
+    }
+  }
+
   // The first T·floor(S/T) spans side by side, one per thread; a span after
   // one known to diverge is not needed.
   std::atomic<std::size_t> first_nan{S};
@@ -157,7 +175,7 @@ std::optional<std::size_t> compute_power_profiles(const LinkFields& in, const st
     pool.run(together, [&](std::size_t s, std::size_t worker) {
       if (s > first_nan.load()) return;
       parallel::ThreadPool inline_pool(1);
-      if (solve_span(in, arrays, s, nz[s], inline_pool, work[worker], profiles[s], fitting_coeffi))
+      if (solve_span(in, arrays, s, nz[s], basis_of[s], inline_pool, work[worker], profiles[s], fitting_coeffi))
         lower_to(first_nan, s);
     });
   }
@@ -165,7 +183,7 @@ std::optional<std::size_t> compute_power_profiles(const LinkFields& in, const st
   if (first_nan.load() == S) {
     SpanWork work;
     for (std::size_t s = together; s < S; ++s)
-      if (solve_span(in, arrays, s, nz[s], pool, work, profiles[s], fitting_coeffi)) {
+      if (solve_span(in, arrays, s, nz[s], basis_of[s], pool, work, profiles[s], fitting_coeffi)) {
         first_nan.store(s);
         break;
       }
@@ -185,9 +203,11 @@ CallEstimate estimate_call(const LinkFields& in, const std::size_t* nz, std::siz
   // Every sweep costs about 2·N²·nz for the coupling product plus the
   // integrals, exponentials and pinning; the number of sweeps grows with the
   // pump-to-signal ratio (100 per decade, at least 19). The fit basis costs
-  // nz·(deg+1)² and each signal nz·(deg+1) more.
+  // nz·(deg+1)² (once per sample count; counted per span here) and each
+  // signal nz·(deg+1) more.
   const std::size_t rows = S + 1;
-  double profiles = 0.0, largest = 0.0, longest_ramp = 0.0;
+  double profiles = 0.0, largest = 0.0, longest_ramp = 0.0, bases = 0.0;
+  std::vector<std::size_t> distinct;
   for (std::size_t s = 0; s < S; ++s) {
     double signal = 0.0, pump = 0.0;
     for (std::size_t k = 0; k < in.Ns; ++k) signal += in.P_signal_W[s + k * rows];
@@ -200,17 +220,23 @@ CallEstimate estimate_call(const LinkFields& in, const std::size_t* nz, std::siz
     profiles += samples * (n + 1.0);
     largest = std::fmax(largest, samples);
     longest_ramp = std::fmax(longest_ramp, ramp);
+    if (std::find(distinct.begin(), distinct.end(), nz[s]) == distinct.end()) {
+      distinct.push_back(nz[s]);
+      bases += PolynomialBasis::stored_doubles(samples, terms - 1.0);
+    }
   }
   e.output_bytes = 8.0 * (profiles + spans * ns * terms);
 
   // Per call: frequencies, launch powers, attenuation, directions, gain
-  // curves and the four N×N frequency matrices.
-  const double per_call = (spans + 4.0) * n + spans * n + 2.0 * spans * static_cast<double>(in.gain_cols) + 4.0 * n * n;
+  // curves, the four N×N frequency matrices, the fit bases (one per
+  // distinct sample count) and the samples they are built on.
+  const double per_call = (spans + 4.0) * n + spans * n + 2.0 * spans * static_cast<double>(in.gain_cols) +
+                          4.0 * n * n + bases + largest + 4.0 * spans;
   // Per span solved at once: the solver's arrays, the coupling matrix (three
-  // N×N while it is built), z, steps, launch powers, attenuation, NaN flags
-  // and the fit basis.
+  // N×N while it is built), z, steps, launch powers, attenuation and NaN
+  // flags.
   const double per_span = SpanSolver::working_doubles(n, largest, longest_ramp, WeightProduct::structured) +
-                          3.0 * n * n + 2.0 * largest + 3.0 * n + PolynomialBasis::stored_doubles(largest, terms - 1.0);
+                          3.0 * n * n + 2.0 * largest + 3.0 * n;
   // Per thread: the normalised profiles and coefficients of kLanes signals,
   // and the blocks the coupling product packs.
   const double lanes = static_cast<double>(kLanes);

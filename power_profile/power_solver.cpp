@@ -28,6 +28,9 @@ constexpr double kMinRampLength = 20.0;
 constexpr std::size_t kChunkColumns = 128;
 constexpr std::size_t kMaxChunks = 12;
 
+// How many samples ahead the sweeps' channel blocks are fetched.
+constexpr std::size_t kPrefetchColumns = 4;
+
 // Bytes of slack that let a buffer start on a 64-byte boundary.
 constexpr std::size_t kAlignSlack = kLanes;
 
@@ -52,13 +55,13 @@ inline Lanes load_rows(const double* p, std::size_t rows) {
 // j of the integrals, j ascending. Row i of W is 0 left of the diagonal,
 // h_i/2 on it and (h_i + h_next)/2 right of it, so column j of Y·W is a
 // prefix sum of the earlier columns of Y with their right-of-diagonal weight
-// plus column j with its own; the sums run in column order. Returns NaN in
-// the lanes whose row met a non-finite value of Y, 0 in the others.
+// plus column j with its own; the sums run in column order. Returns the sums
+// at the end, which are non-finite in every row that met a non-finite value
+// of Y (a finite step times inf or NaN is inf or NaN, and stays so).
 template <class Emit>
 Lanes running_integrals(const double* Y, std::size_t ld, std::size_t r0, std::size_t rows, std::size_t nz,
                         const double* h, Emit&& emit) {
   Lanes acc = broadcast(0.0);
-  Lanes nonfinite = broadcast(0.0);
   for (std::size_t j = 0; j < nz; ++j) {
     const std::size_t next = std::min(j + 1, nz - 1);
     const double diag = h[j] * 0.5;
@@ -66,27 +69,26 @@ Lanes running_integrals(const double* Y, std::size_t ld, std::size_t r0, std::si
     const Lanes v = load_rows(Y + j * ld + r0, rows);
     emit(j, acc + v * diag);
     acc = acc + v * upper;
-    nonfinite = nonfinite + v * 0.0;
   }
-  return nonfinite;
+  return acc;
 }
 
 // The dense product multiplies every entry by the zeros left of the diagonal
 // too: a non-finite Y(r,L) makes X(r,j) NaN for all j < L. Calls
-// poison(r, last) for every row that met a non-finite value (as
-// running_integrals reported it), with `last` one past its last non-finite
-// column; the caller sets X(r, j) = NaN for j + 1 < last, so that a diverging
-// sweep reads as NaN (which the driver reports) rather than as stray
-// infinities or zeros.
+// poison(r, last) for every row with a non-finite value, `last` one past its
+// last non-finite column; the caller sets X(r, j) = NaN for j + 1 < last, so
+// that a diverging sweep reads as NaN (which the driver reports) rather than
+// as stray infinities or zeros. Only rows whose running integral ended
+// non-finite (`sums`) can have one, and are searched.
 template <class Poison>
-void poison_rows(const double* Y, std::size_t ld, std::size_t r0, std::size_t rows, std::size_t nz, Lanes nonfinite,
+void poison_rows(const double* Y, std::size_t ld, std::size_t r0, std::size_t rows, std::size_t nz, Lanes sums,
                  Poison&& poison) {
   for (std::size_t k = 0; k < rows; ++k) {
-    if (!std::isnan(nonfinite[k])) continue;
+    if (std::isfinite(sums[k])) continue;
     const std::size_t r = r0 + k;
     std::size_t last = nz;
-    while (std::isfinite(Y[r + (last - 1) * ld])) --last;
-    poison(r, last);
+    while (last > 0 && std::isfinite(Y[r + (last - 1) * ld])) --last;
+    if (last > 0) poison(r, last);
   }
 }
 
@@ -142,10 +144,10 @@ void coupled_trapezoid_product(std::size_t N, std::size_t nz, const double* Cd, 
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (std::size_t r0 = 0; r0 < N; r0 += kLanes) {
     const std::size_t rows = std::min(kLanes, N - r0);
-    const Lanes nonfinite = running_integrals(Y, N, r0, rows, nz, h, [&](std::size_t j, Lanes x) {
+    const Lanes sums = running_integrals(Y, N, r0, rows, nz, h, [&](std::size_t j, Lanes x) {
       for (std::size_t k = 0; k < rows; ++k) X[r0 + k + j * N] = x[k];
     });
-    poison_rows(Y, N, r0, rows, nz, nonfinite, [&](std::size_t r, std::size_t last) {
+    poison_rows(Y, N, r0, rows, nz, sums, [&](std::size_t r, std::size_t last) {
       for (std::size_t j = 0; j + 1 < last; ++j) X[r + j * N] = nan;
     });
   }
@@ -165,9 +167,9 @@ SpanSolver::ColumnChunks SpanSolver::column_chunks(std::size_t nz) {
 
 double SpanSolver::working_doubles(double N, double nz, double ramp, WeightProduct product) {
   const double ld = N + static_cast<double>(kLanes);
-  // S and Y, three per-channel and three per-block vectors, the flags of the
+  // S and Y, three per-channel and two per-block vectors, the flags of the
   // exponentials (one 32-bit word per block and sample) and the ramp.
-  double doubles = 2.0 * ld * nz + 6.0 * ld + ld * nz / 16.0 + 2.0 * static_cast<double>(kAlignSlack) + ramp;
+  double doubles = 2.0 * ld * nz + 5.0 * ld + ld * nz / 16.0 + 2.0 * static_cast<double>(kAlignSlack) + ramp;
   if (product == WeightProduct::dense) doubles += nz * nz + ld * nz + static_cast<double>(kAlignSlack);
   return doubles;
 }
@@ -229,7 +231,6 @@ std::size_t SpanSolver::start(const SpanInputs& in, parallel::ThreadPool& pool, 
 
   flags_.assign(blocks_ * nz, 0);
   acc_.resize(blocks_);
-  nonfinite_.resize(blocks_);
   scale_.resize(blocks_);
 
   // S(i,j) = exp(-A2_i·z_j)·start_i.
@@ -287,7 +288,6 @@ void SpanSolver::sweep_blocks(std::size_t b0, std::size_t b1, double level) {
   const double* h = in_.h;
   for (std::size_t b = b0; b < b1; ++b) {
     acc_[b] = broadcast(0.0);
-    nonfinite_[b] = broadcast(0.0);
     scale_[b] = load_lanes(S_ + b * kLanes);  // column 0, overwritten below
   }
   // S(i,j) = exp(E(i,j) + X(i,j))·S(i,0), X from the running integrals of
@@ -302,13 +302,19 @@ void SpanSolver::sweep_blocks(std::size_t b0, std::size_t b1, double level) {
     double* col = S_ + j * ld;
     const double* ycol = (kDense ? X_ : Y_) + j * ld;
     std::uint32_t* flags = flags_.data() + j * blocks;
+    // With several threads, half of these columns come from the other
+    // thread's cache (it formed them in the product); ask for them early.
+    if (j + kPrefetchColumns < nz)
+      for (std::size_t b = b0; b < b1; ++b) {
+        __builtin_prefetch(ycol + kPrefetchColumns * ld + b * kLanes);
+        __builtin_prefetch(col + kPrefetchColumns * ld + b * kLanes, 1);
+      }
     for (std::size_t b = b0; b < b1; ++b) {
       const Lanes v = load_lanes(ycol + b * kLanes);
       Lanes x = v;
       if (!kDense) {
         x = acc_[b] + v * diag;
         acc_[b] = acc_[b] + v * upper;
-        nonfinite_[b] = nonfinite_[b] + v * 0.0;
       }
       const Lanes arg = load_lanes(slope_.data() + b * kLanes) * zj + x;
       store_lanes(col + b * kLanes, exp_times_or_arg(exp, arg, scale_[b], flags[b]));
@@ -320,7 +326,7 @@ void SpanSolver::sweep_blocks(std::size_t b0, std::size_t b1, double level) {
     const std::size_t r0 = b * kLanes;
     if (!kDense) {
       const double nan = std::numeric_limits<double>::quiet_NaN();
-      poison_rows(Y_, ld, r0, kLanes, nz, nonfinite_[b], [&](std::size_t r, std::size_t last) {
+      poison_rows(Y_, ld, r0, kLanes, nz, acc_[b], [&](std::size_t r, std::size_t last) {
         for (std::size_t j = 0; j + 1 < last; ++j) S_[r + j * ld] = nan;
       });
     }

@@ -39,7 +39,7 @@ enum class WeightProduct {
   dense,       // W materialised (nz×nz) and multiplied: the reference
 };
 
-// X = (Cd·S)·W with W = cumulative_trapezoid_weights(nz, h). Cd is N×N, S and
+// X = (Cd·S)·W with W = cumulative_trapezoid_weights(nz, h), h finite. Cd is N×N, S and
 // X are N×nz; Y (N×nz) receives Cd·S. For `dense`, W must hold the nz×nz
 // weights and h is not read; for `structured`, W is not read (may be null).
 // X may be the same array as S (S is read only while forming Y).
@@ -114,9 +114,9 @@ class SpanSolver {
   WeightProduct product_ = WeightProduct::structured;
   std::size_t Ns_ = 0, ld_ = 0, blocks_ = 0;
   double t_ = 1.0;
-  // Per block of kLanes channels: running integrals, non-finite marks, and
-  // the factor of its exponentials (S(i,0), the start powers at first).
-  std::vector<Lanes> acc_, nonfinite_, scale_;
+  // Per block of kLanes channels: running integrals and the factor of its
+  // exponentials (S(i,0), the start powers at first).
+  std::vector<Lanes> acc_, scale_;
   std::vector<std::uint32_t> flags_;  // blocks_ × nz: lanes left to std::exp
   std::vector<double> ramp_, S_store_, Y_store_, X_store_, W_, slope_, start_, pinned_dB_;
   double* S_ = nullptr;  // ld_ × nz, rows N .. ld_-1 padding

@@ -131,8 +131,9 @@ struct SweepCase {
   }
 };
 
-// One sweep of the solver with one thread, timed against the coupling
-// product Cd·S it contains (the same product, one Eigen call): both are
+// One sweep of the solver (with 1 or 2 threads), timed against the coupling
+// product Cd·S it contains (the same product, one Eigen call, one thread):
+// both are
 // timed in every iteration, so that their ratio sees the same machine load;
 // the ratio of the fastest iterations is reported too.
 void BM_SweepOverProduct(benchmark::State& state) {
@@ -153,7 +154,7 @@ void BM_SweepOverProduct(benchmark::State& state) {
     c.P0.push_back(a.Pmat[0 + k * 2]);
     c.A2.push_back(a.A2[k]);
   }
-  parallel::ThreadPool pool(1);
+  parallel::ThreadPool pool(static_cast<std::size_t>(state.range(0)));
   power_profile::SpanSolver solver;
   solver.solve(c.inputs(), pool);  // a solved profile to sweep from
 
@@ -201,4 +202,4 @@ BENCHMARK(BM_QuellorCore)
     ->Args({1, 0, 1})
     ->Args({1, 0, 2})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SweepOverProduct)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SweepOverProduct)->ArgName("threads")->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);

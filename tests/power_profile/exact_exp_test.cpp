@@ -54,7 +54,7 @@ TEST(ExactExp, EqualsStdExpBitForBit) {
 }
 
 TEST(ExactExp, FlagsFewLanesInTheSolversRange) {
-  // About 2·(1/64) of the lanes lie close enough to a rounding midpoint to be
+  // About 2·(1/80) of the lanes lie close enough to a rounding midpoint to be
   // left to std::exp; more would cost the sweeps their speed.
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> draw(-40.0, 40.0);
@@ -69,7 +69,7 @@ TEST(ExactExp, FlagsFewLanesInTheSolversRange) {
     lanes += kLanes;
   }
 #if defined(__AVX512F__)
-  EXPECT_LT(static_cast<double>(flagged_lanes) / static_cast<double>(lanes), 0.04);
+  EXPECT_LT(static_cast<double>(flagged_lanes) / static_cast<double>(lanes), 0.03);
 #else
   EXPECT_EQ(flagged_lanes, lanes);  // no vector exponential: every lane takes std::exp
 #endif
