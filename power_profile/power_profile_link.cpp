@@ -37,7 +37,7 @@ bool solve_span(const LinkFields& in, const LinkArrays& a, std::size_t s, std::s
                 parallel::ThreadPool& pool, SpanWork& work, double* profile, double* fitting_coeffi) {
   const std::size_t N = a.N, Ns = in.Ns, S = in.Nspan, rows = S + 1, n = in.gain_cols;
   work.Cd = physics::raman_coupling_matrix(N, a.f.data(), a.freq, in.c, in.a_fiber[s], in.NA[s], in.freq_Raman[s],
-                                           a.ys.data() + s * n, a.xs.data() + s * n, n);
+                                           a.ys.data() + s * n, a.xs.data() + s * n, n, pool);
   double* Cd = work.Cd.data();
   for (std::size_t i = 0; i < N; ++i)
     for (std::size_t k = 0; k < N; ++k) Cd[k + i * N] = a.Dir[k] * Cd[k + i * N];
