@@ -1,6 +1,11 @@
 #include "ase/ase_link.h"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "ase/amplifier.h"
+#include "parallel/thread_pool.h"
 #include "physics/raman.h"
 
 namespace ase {
@@ -24,7 +29,7 @@ AmplifierChain amplifier_chain(const LinkFields& in) {
 
 }  // namespace
 
-AseOutputs compute_ase(const LinkFields& in, Evaluation how) {
+AseOutputs compute_ase(const LinkFields& in, Evaluation how, std::size_t threads) {
   const std::size_t Ns = in.Ns, Np = in.Np, N = Ns + Np, S = in.Nspan;
 
   // Per call: channel frequencies, occupancy, doubled attenuation, bandwidths.
@@ -46,16 +51,27 @@ AseOutputs compute_ase(const LinkFields& in, Evaluation how) {
   out.raman.assign(S * Ns, 0.0);
   out.amplifier.assign(S * Ns, 0.0);
 
+  // The Raman ASE at the end of every span. Spans are independent: they are
+  // propagated side by side, each wholly by one thread.
+  std::vector<double> Aend_all(S * Ns);
   const std::size_t n = in.gain_cols;
-  std::vector<double> ys(n), xs(n), alpha(N), Psig_end(Ns), Aend(Ns), Pamp(Ns), PR(Ns), Rec;
-  for (std::size_t s = 0; s < S; ++s) {
+  parallel::ThreadPool pool(std::min(std::max<std::size_t>(threads, 1), std::max<std::size_t>(S, 1)));
+  struct SpanWork {
+    std::vector<double> ys, xs, alpha, Rec;
+  };
+  std::vector<SpanWork> work(pool.size());
+  pool.run(S, [&](std::size_t s, std::size_t worker) {
+    SpanWork& w = work[worker];
+    w.ys.resize(n);
+    w.xs.resize(n);
+    w.alpha.resize(N);
     for (std::size_t j = 0; j < n; ++j) {
-      ys[j] = in.C_R[s + j * in.gain_rows];
-      xs[j] = in.freq_C_R[s + j * in.gain_rows];
+      w.ys[j] = in.C_R[s + j * in.gain_rows];
+      w.xs[j] = in.freq_C_R[s + j * in.gain_rows];
     }
-    const std::vector<double> K = physics::raman_coupling_matrix(N, freq_all.data(), freq, in.c, in.a_fiber[s],
-                                                                 in.NA[s], in.freq_Raman[s], ys.data(), xs.data(), n);
-    for (std::size_t k = 0; k < N; ++k) alpha[k] = alpha_power[s + k * S];
+    const std::vector<double> K = physics::raman_coupling_matrix(
+        N, freq_all.data(), freq, in.c, in.a_fiber[s], in.NA[s], in.freq_Raman[s], w.ys.data(), w.xs.data(), n);
+    for (std::size_t k = 0; k < N; ++k) w.alpha[k] = alpha_power[s + k * S];
 
     const SpanProfile& profile = in.profiles[s];
     const std::size_t R = profile.rows;
@@ -65,23 +81,73 @@ AseOutputs compute_ase(const LinkFields& in, Evaluation how) {
     span.Pprof = profile.data;
     span.K = K.data();
     span.Theta = theta.data();
-    span.alpha = alpha.data();
+    span.alpha = w.alpha.data();
     span.h = in.h_Planck;
     span.nu = freq_all.data();
     span.B = noise_bw.data();
     span.dz = in.deltaz;
-    Rec.assign(R * N, 0.0);
-    propagate_ase(profile.data + N * R, A0.data(), span, Rec.data(), how);
+    if (w.Rec.capacity() < R * N) std::vector<double>().swap(w.Rec);  // let go before growing
+    w.Rec.assign(R * N, 0.0);
+    propagate_ase(profile.data + N * R, A0.data(), span, w.Rec.data(), how);
+    for (std::size_t j = 0; j < Ns; ++j) Aend_all[s * Ns + j] = w.Rec[(R - 1) + j * R];
+  });
 
-    for (std::size_t j = 0; j < Ns; ++j) {
-      Psig_end[j] = profile.data[(R - 1) + j * R];
-      Aend[j] = Rec[(R - 1) + j * R];
-    }
+  // The amplifiers and the accumulation, in span order.
+  std::vector<double> Psig_end(Ns), Pamp(Ns), PR(Ns);
+  for (std::size_t s = 0; s < S; ++s) {
+    const SpanProfile& profile = in.profiles[s];
+    const std::size_t R = profile.rows;
+    for (std::size_t j = 0; j < Ns; ++j) Psig_end[j] = profile.data[(R - 1) + j * R];
     const SpanNoise noise{Pamp.data(), PR.data()};
-    amplifier_step(chain, s, SpanEnd{Psig_end.data(), Aend.data()}, noise);
+    amplifier_step(chain, s, SpanEnd{Psig_end.data(), Aend_all.data() + s * Ns}, noise);
     accumulate_span(chain, s, noise, out.raman.data(), out.amplifier.data());
   }
   return out;
+}
+
+CallEstimate estimate_call(const LinkFields& in, std::size_t threads, Evaluation how) {
+  const double n = static_cast<double>(in.Ns + in.Np), ns = static_cast<double>(in.Ns),
+               spans = static_cast<double>(in.Nspan), lanes = 8.0;
+  const double padded = std::ceil(n / lanes) * lanes;
+  const double together =
+      static_cast<double>(std::min(std::max<std::size_t>(threads, 1), std::max<std::size_t>(in.Nspan, 1)));
+  CallEstimate e;
+  e.output_bytes = 8.0 * 2.0 * spans * ns;
+
+  const double steps = static_cast<double>(kSpanSteps) + 1.0;
+  std::vector<double> rows_of;
+  for (const SpanProfile& p : in.profiles) {
+    const double rows = static_cast<double>(p.rows);
+    rows_of.push_back(rows);
+    // Row sums of every profile row the steps read (at most two per step),
+    // four derivatives per step, the coupling matrix.
+    const double read = std::fmin(rows, 2.0 * steps + 1.0);
+    e.operations += (how == Evaluation::row_sums ? 4.0 * n * n * read + steps * 4.0 * 6.0 * n
+                                                 : steps * 4.0 * (4.0 * n * n + 6.0 * n)) +
+                    steps * 12.0 * n + 40.0 * n * n;
+  }
+  // The threads hold the rows of at most the `together` longest spans.
+  std::sort(rows_of.begin(), rows_of.end(), std::greater<double>());
+  double rows_held = 0.0;
+  for (std::size_t t = 0; t < rows_of.size() && static_cast<double>(t) < together; ++t) rows_held += rows_of[t];
+
+  // Per call: frequencies, bandwidths, start state, attenuation, occupancy,
+  // the four frequency matrices, both results, the span-end ASE and the
+  // amplifier step's arrays.
+  const double per_call = 4.0 * n + spans * n + 5.0 * n * n + 3.0 * spans * ns + 3.0 * ns;
+  // Per thread: the gain curve, attenuation, the coupling matrix (three N×N
+  // while it is built), the propagation's state and scratch, with row sums
+  // also its padded couplings and the sums of a run of rows; per row held,
+  // the recorded ASE and, with row sums, the row index.
+  const double gain = 2.0 * static_cast<double>(in.gain_cols);
+  double per_thread = gain + n + 3.0 * n * n + 6.0 * n;
+  double per_row = n;
+  if (how == Evaluation::row_sums) {
+    per_thread += 2.0 * padded * n + n + 64.0 * padded + lanes * n;
+    per_row += 4.0;  // the row index: a slot per row, the read rows as they grow
+  }
+  e.working_bytes = 8.0 * (per_call + together * per_thread + rows_held * per_row) + 16384.0 * together;
+  return e;
 }
 
 }  // namespace ase

@@ -48,7 +48,24 @@ struct AseOutputs {
   std::vector<double> amplifier;  // accumulated amplifier ASE (W)
 };
 
-AseOutputs compute_ase(const LinkFields& in, Evaluation how = Evaluation::row_sums);
+// The ASE of every span is propagated with up to `threads` threads, spans side
+// by side; the amplifiers and the accumulation follow in span order. The
+// outputs are the same for every thread count, bit for bit. No host function
+// is called.
+AseOutputs compute_ase(const LinkFields& in, Evaluation how = Evaluation::row_sums, std::size_t threads = 1);
+
+// What a call of compute_ase with these fields and thread count needs: the
+// two Nspan x Ns host arrays the caller fills from the result, the bytes the
+// call itself allocates at most (the per-call arrays and results, and for
+// every span propagated at once its coupling matrix, recorded ASE and the
+// propagation's row sums) and an upper estimate of its arithmetic
+// operations.
+struct CallEstimate {
+  double output_bytes = 0.0;
+  double working_bytes = 0.0;
+  double operations = 0.0;
+};
+CallEstimate estimate_call(const LinkFields& in, std::size_t threads, Evaluation how = Evaluation::row_sums);
 
 }  // namespace ase
 

@@ -64,26 +64,16 @@ void check_bands(const frame::StructView& v, const ase::LinkFields& in) {
                        " channels into bands; there are only Nch_signal = " + std::to_string(in.Ns) + " signals.");
 }
 
-// Refuses links whose working arrays would not fit in memory: the outputs (as
-// results and as host arrays), the attenuation rates, about ten N x N matrices
-// (frequencies, gains, coupling, occupancy and their padded copies), the row
-// sums of a run of profile rows, and for the largest span the recorded ASE and
-// the row index.
-void require_memory_for(const frame::StructView& v, const ase::LinkFields& in, std::size_t N) {
-  double largest = 0.0;
-  for (const ase::SpanProfile& p : in.profiles) largest = std::fmax(largest, static_cast<double>(p.rows));
-  const double n = static_cast<double>(N);
-  const double outputs = 4.0 * static_cast<double>(in.Nspan) * static_cast<double>(in.Ns);
-  const double doubles = outputs + static_cast<double>(in.Nspan) * n + 10.0 * (n + 8.0) * (n + 8.0) + 64.0 * (n + 8.0) +
-                         largest * (n + 2.0) + 2.0 * static_cast<double>(in.gain_cols) + 20.0 * n;
-  frame::require_memory(v, 8.0 * doubles,
-                        "This link (" + std::to_string(in.Nspan) + " spans, " + std::to_string(N) +
-                            " channels, up to " + frame::number_text(largest) + " samples per span)");
-}
-
-ase::LinkFields read_link(frame::LinkReader& r) {
-  const frame::StructView& v = r.view();
+// The link as read and the threads of the call.
+struct BrenvikInput {
   ase::LinkFields in;
+  std::size_t threads = 1;
+};
+
+BrenvikInput read_link(frame::LinkReader& r) {
+  const frame::StructView& v = r.view();
+  BrenvikInput b;
+  ase::LinkFields& in = b.in;
   in.k_Boltz = r.scalar("k_Boltz");
   in.h_Planck = r.scalar("h_Planck");
   in.T_room = r.scalar("T_room");
@@ -119,8 +109,15 @@ ase::LinkFields read_link(frame::LinkReader& r) {
   in.Nch_per_band = frame::read_doubles(v, "Nch_per_band", static_cast<std::size_t>(in.Nband), "one per band, Nband");
   check_bands(v, in);
   read_profiles(v, cells, N, in);
-  require_memory_for(v, in, N);
-  return in;
+  b.threads = r.threads();
+  const ase::CallEstimate cost = ase::estimate_call(in, b.threads);
+  double largest = 0.0;
+  for (const ase::SpanProfile& p : in.profiles) largest = p.rows > largest ? static_cast<double>(p.rows) : largest;
+  const std::string size = "This link (" + std::to_string(in.Nspan) + " spans, " + std::to_string(N) +
+                           " channels, up to " + frame::number_text(largest) + " samples per span)";
+  frame::require_memory(v, cost.output_bytes + cost.working_bytes, size);
+  frame::require_work(v, cost.operations, size);
+  return b;
 }
 
 void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -128,8 +125,9 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   frame::LinkReader reader(prhs[0], kModule.input_error_id);
   if (!mxIsStruct(prhs[0]))
     reader.fail(std::string("The argument must be the parameter struct; it is ") + frame::kind_of(prhs[0]) + ".");
-  const ase::LinkFields in = read_link(reader);
-  const ase::AseOutputs result = ase::compute_ase(in);
+  const BrenvikInput input = read_link(reader);
+  const ase::LinkFields& in = input.in;
+  const ase::AseOutputs result = ase::compute_ase(in, ase::Evaluation::row_sums, input.threads);
 
   const std::size_t count = in.Nspan * in.Ns;
   frame::OwnedArray raman(mxCreateDoubleMatrix(in.Nspan, in.Ns, mxREAL));

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "parallel/thread_pool.h"
+
 namespace frame {
 
 namespace {
@@ -138,7 +140,7 @@ const double* LinkReader::profile_fits(std::size_t planes) {
 
 std::size_t LinkReader::threads() const {
   const mxArray* f = mxGetField(v_.s, 0, "num_threads");
-  if (f == nullptr || mxGetNumberOfElements(f) == 0) return 0;
+  if (f == nullptr || mxGetNumberOfElements(f) == 0) return parallel::default_thread_count();
   const double x = read_scalar(v_, "num_threads");
   if (!(x >= 1.0 && x < static_cast<double>(kMaxThreads) + 1.0))
     fail("Field 'num_threads' must be a thread count between 1 and " + std::to_string(kMaxThreads) +

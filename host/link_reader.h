@@ -62,8 +62,8 @@ class LinkReader {
   // least 9 and an Nspan x Nch_signal x (10 or more) array, whose first
   // `planes` planes the caller reads.
   const double* profile_fits(std::size_t planes);
-  // The optional num_threads: a count from 1 to kMaxThreads, or 0 when the
-  // field is absent or empty (the call then uses every core).
+  // The optional num_threads: a count from 1 to kMaxThreads; every core of
+  // the machine when the field is absent or empty.
   std::size_t threads() const;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "parallel/thread_pool.h"
 #include "physics/constants.h"
 
 namespace physics {
@@ -62,9 +63,15 @@ FrequencyMatrices frequency_matrices(std::size_t N, const double* f) {
 
 std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, const FrequencyMatrices& fm, double c,
                                           double a, double NA, double fR, const double* ys, const double* xs,
-                                          std::size_t n) {
-  const std::vector<double> G1 = raman_gain_matrix(N, c, a, NA, fm.dF1.data(), fm.Fk.data(), fR, ys, xs, n);
-  const std::vector<double> G2 = raman_gain_matrix(N, c, a, NA, fm.dF2.data(), fm.Fi.data(), fR, ys, xs, n);
+                                          std::size_t n, parallel::ThreadPool& pool) {
+  // The two gain matrices are independent: one task each.
+  std::vector<double> G1, G2;
+  pool.run(2, [&](std::size_t which, std::size_t) {
+    if (which == 0)
+      G1 = raman_gain_matrix(N, c, a, NA, fm.dF1.data(), fm.Fk.data(), fR, ys, xs, n);
+    else
+      G2 = raman_gain_matrix(N, c, a, NA, fm.dF2.data(), fm.Fi.data(), fR, ys, xs, n);
+  });
   std::vector<double> C(N * N);
   for (std::size_t k = 0; k < N; ++k) {
     for (std::size_t i = 0; i < N; ++i) {
@@ -73,6 +80,13 @@ std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, const 
     }
   }
   return C;
+}
+
+std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, const FrequencyMatrices& fm, double c,
+                                          double a, double NA, double fR, const double* ys, const double* xs,
+                                          std::size_t n) {
+  parallel::ThreadPool inline_pool(1);
+  return raman_coupling_matrix(N, f, fm, c, a, NA, fR, ys, xs, n, inline_pool);
 }
 
 std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, double c, double a, double NA, double fR,

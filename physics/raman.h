@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "physics/effective_area.h"
+namespace parallel {
+class ThreadPool;
+}
 
 namespace physics {
 
@@ -39,6 +42,12 @@ FrequencyMatrices frequency_matrices(std::size_t N, const double* f);
 std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, const FrequencyMatrices& fm, double c,
                                           double a, double NA, double fR, const double* ys, const double* xs,
                                           std::size_t n);
+
+// Same, the two gain matrices formed side by side on the threads of `pool`
+// (the result does not depend on its size).
+std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, const FrequencyMatrices& fm, double c,
+                                          double a, double NA, double fR, const double* ys, const double* xs,
+                                          std::size_t n, parallel::ThreadPool& pool);
 
 // Same, building the frequency matrices itself.
 std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, double c, double a, double NA, double fR,

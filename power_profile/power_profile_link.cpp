@@ -1,11 +1,111 @@
 #include "power_profile/power_profile_link.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <utility>
 
+#include "parallel/thread_pool.h"
+#include "power_profile/lanes.h"
 #include "power_profile/polynomial_fit.h"
 #include "power_profile/power_solver.h"
 
 namespace power_profile {
+
+namespace {
+
+// One thread's buffers for the fits of kLanes signals at once.
+struct FitLanes {
+  std::vector<Lanes> y, p;  // normalised profiles, one entry per sample; coefficients
+};
+
+// What solving a span allocates, kept for the next span the same thread (or
+// the whole pool) solves.
+struct SpanWork {
+  SpanSolver solver;
+  std::vector<double> Cd, z, h, P0, A2;
+  std::vector<unsigned char> nan_in_block;
+  std::vector<FitLanes> fits;  // one per worker of the pool in use
+};
+
+std::size_t lane_blocks(std::size_t n) { return (n + kLanes - 1) / kLanes; }
+
+// Solves span s into `profile` and its signals' fits into `fitting_coeffi`;
+// returns whether the solution holds a NaN (the fits are then skipped).
+bool solve_span(const LinkFields& in, const LinkArrays& a, std::size_t s, std::size_t nz, const PolynomialBasis* basis,
+                parallel::ThreadPool& pool, SpanWork& work, double* profile, double* fitting_coeffi) {
+  const std::size_t N = a.N, Ns = in.Ns, S = in.Nspan, rows = S + 1, n = in.gain_cols;
+  work.Cd = physics::raman_coupling_matrix(N, a.f.data(), a.freq, in.c, in.a_fiber[s], in.NA[s], in.freq_Raman[s],
+                                           a.ys.data() + s * n, a.xs.data() + s * n, n, pool);
+  double* Cd = work.Cd.data();
+  for (std::size_t i = 0; i < N; ++i)
+    for (std::size_t k = 0; k < N; ++k) Cd[k + i * N] = a.Dir[k] * Cd[k + i * N];
+
+  work.z.resize(nz);
+  work.h.assign(nz, in.deltaz);
+  work.h[0] = 0.0;
+  for (std::size_t j = 0; j < nz; ++j) work.z[j] = static_cast<double>(j) * in.deltaz;
+  work.P0.resize(N);
+  work.A2.resize(N);
+  for (std::size_t k = 0; k < N; ++k) {
+    work.P0[k] = a.Pmat[s + k * rows];
+    work.A2[k] = a.A2[s + k * S];
+  }
+  SpanSolver& solver = work.solver;
+  solver.solve(SpanInputs{Ns, N, nz, Cd, work.h.data(), work.P0.data(), work.A2.data(), work.z.data(), a.Dir.data()},
+               pool);
+
+  // Powers in W as the driver always returned them: the solver's mW value
+  // (power·1000) divided by 1000, which is not always the power itself.
+  const std::size_t blocks = lane_blocks(N);
+  work.nan_in_block.assign(blocks, 0);
+  pool.run(blocks, [&](std::size_t b, std::size_t) {
+    bool nan = false;
+    for (std::size_t i = b * kLanes; i < std::min(N, (b + 1) * kLanes); ++i) {
+      double* out = profile + i * nz;
+      for (std::size_t j = 0; j < nz; ++j) {
+        out[j] = (solver.power(i, j) * 1000) / 1000.0;
+        nan |= std::isnan(out[j]);
+      }
+    }
+    work.nan_in_block[b] = nan;
+  });
+  for (std::size_t j = 0; j < nz; ++j) profile[j + N * nz] = work.z[j];
+  if (std::any_of(work.nan_in_block.begin(), work.nan_in_block.end(), [](unsigned char v) { return v != 0; }))
+    return true;
+
+  // kLanes signals per task, all fitted on the same basis.
+  if (basis == nullptr) return false;
+  const std::size_t deg = static_cast<std::size_t>(in.deg);
+  work.fits.resize(pool.size());
+  for (FitLanes& f : work.fits) {
+    f.y.resize(nz);
+    f.p.resize(deg + 1);
+  }
+  const double* P = solver.profile();
+  const std::size_t ld = solver.stride();
+  pool.run(lane_blocks(Ns), [&](std::size_t b, std::size_t worker) {
+    FitLanes& f = work.fits[worker];
+    const std::size_t c0 = b * kLanes;
+    // y_j = R(j,c)/R(0,c) with R the profile in mW.
+    const Lanes first = load_lanes(P + c0) * 1000.0;
+    for (std::size_t j = 0; j < nz; ++j) f.y[j] = (load_lanes(P + j * ld + c0) * 1000.0) / first;
+    basis->fit_lanes(f.y.data(), f.p.data());
+    for (std::size_t k = 0; k < kLanes && c0 + k < Ns; ++k)
+      for (std::size_t power = 0; power <= deg; ++power)
+        fitting_coeffi[s + (c0 + k) * S + power * S * Ns] = f.p[deg - power][k];
+  });
+  return false;
+}
+
+void lower_to(std::atomic<std::size_t>& first, std::size_t s) {
+  std::size_t seen = first.load();
+  while (s < seen && !first.compare_exchange_weak(seen, s)) {
+  }
+}
+
+}  // namespace
 
 double span_samples(double Ls_km, double deltaz) { return std::trunc((Ls_km * 1000.0) / deltaz) + 1.0; }
 
@@ -40,34 +140,112 @@ LinkArrays prepare_link(const LinkFields& in) {
   return a;
 }
 
-std::vector<double> solve_span(const LinkFields& in, const LinkArrays& a, std::size_t s, std::size_t nz) {
-  const std::size_t N = a.N, S = in.Nspan, rows = S + 1, n = in.gain_cols;
-  std::vector<double> Cd =
-      physics::raman_coupling_matrix(N, a.f.data(), a.freq, in.c, in.a_fiber[s], in.NA[s], in.freq_Raman[s],
-                                     a.ys.data() + s * n, a.xs.data() + s * n, n);
-  for (std::size_t i = 0; i < N; ++i)
-    for (std::size_t k = 0; k < N; ++k) Cd[k + i * N] = a.Dir[k] * Cd[k + i * N];
+std::optional<std::size_t> compute_power_profiles(const LinkFields& in, const std::size_t* nz, std::size_t threads,
+                                                  double* const* profiles, double* fitting_coeffi) {
+  const std::size_t S = in.Nspan;
+  if (S == 0) return std::nullopt;
+  const LinkArrays arrays = prepare_link(in);
+  parallel::ThreadPool pool(threads);
+  const std::size_t T = pool.size();
 
-  std::vector<double> z(nz), h(nz, in.deltaz), P0(N), A2(N);
-  for (std::size_t j = 0; j < nz; ++j) z[j] = static_cast<double>(j) * in.deltaz;
-  h[0] = 0.0;
-  for (std::size_t k = 0; k < N; ++k) {
-    P0[k] = a.Pmat[s + k * rows];
-    A2[k] = a.A2[s + k * S];
+  // The fits depend on the z samples alone, z_j = j·deltaz: spans with the
+  // same sample count share one basis, built here with all threads.
+  std::vector<std::pair<std::size_t, std::unique_ptr<PolynomialBasis>>> bases;
+  std::vector<const PolynomialBasis*> basis_of(S, nullptr);
+  if (in.Ns > 0 && in.deg >= 0) {
+    std::vector<double> z;
+    for (std::size_t s = 0; s < S; ++s) {
+      auto same = std::find_if(bases.begin(), bases.end(), [&](const auto& b) { return b.first == nz[s]; });
+      if (same == bases.end()) {
+        z.resize(nz[s]);
+        for (std::size_t j = 0; j < nz[s]; ++j) z[j] = static_cast<double>(j) * in.deltaz;
+        bases.emplace_back(nz[s], std::make_unique<PolynomialBasis>(z.data(), nz[s], in.deg, pool));
+        same = bases.end() - 1;
+      }
+      basis_of[s] = same->second.get();
+    }
   }
-  return solve_power_profiles(in.Ns, N, Cd.data(), h.data(), P0.data(), A2.data(), z.data(), nz, a.Dir.data());
+
+  // The first T·floor(S/T) spans side by side, one per thread; a span after
+  // one known to diverge is not needed.
+  std::atomic<std::size_t> first_nan{S};
+  const std::size_t together = T > 1 ? S / T * T : 0;
+  if (together > 0) {
+    std::vector<SpanWork> work(T);
+    pool.run(together, [&](std::size_t s, std::size_t worker) {
+      if (s > first_nan.load()) return;
+      parallel::ThreadPool inline_pool(1);
+      if (solve_span(in, arrays, s, nz[s], basis_of[s], inline_pool, work[worker], profiles[s], fitting_coeffi))
+        lower_to(first_nan, s);
+    });
+  }
+  // The rest one after the other, each with all threads.
+  if (first_nan.load() == S) {
+    SpanWork work;
+    for (std::size_t s = together; s < S; ++s)
+      if (solve_span(in, arrays, s, nz[s], basis_of[s], pool, work, profiles[s], fitting_coeffi)) {
+        first_nan.store(s);
+        break;
+      }
+  }
+  const std::size_t first = first_nan.load();
+  if (first < S) return first;
+  return std::nullopt;
 }
 
-void fit_span(const LinkFields& in, std::size_t s, const double* R, std::size_t nz, double* fitting_coeffi) {
-  const std::size_t S = in.Nspan, Ns = in.Ns, deg = static_cast<std::size_t>(in.deg);
-  std::vector<double> z(nz), y(nz), p(deg + 1);
-  for (std::size_t j = 0; j < nz; ++j) z[j] = static_cast<double>(j) * in.deltaz;
-  for (std::size_t c = 0; c < Ns; ++c) {
-    const double* profile = R + c * nz;
-    for (std::size_t j = 0; j < nz; ++j) y[j] = profile[j] / profile[0];
-    fit_polynomial(z.data(), y.data(), nz, in.deg, p.data());
-    for (std::size_t k = 0; k <= deg; ++k) fitting_coeffi[s + c * S + k * S * Ns] = p[deg - k];
+CallEstimate estimate_call(const LinkFields& in, const std::size_t* nz, std::size_t threads) {
+  const std::size_t S = in.Nspan;
+  const double n = static_cast<double>(in.Ns + in.Np), ns = static_cast<double>(in.Ns), spans = static_cast<double>(S),
+               terms = static_cast<double>(in.deg) + 1.0;
+  const double T = static_cast<double>(std::max<std::size_t>(threads, 1));
+  CallEstimate e;
+
+  // Every sweep costs about 2·N²·nz for the coupling product plus the
+  // integrals, exponentials and pinning; the number of sweeps grows with the
+  // pump-to-signal ratio (100 per decade, at least 19). The fit basis costs
+  // nz·(deg+1)² (once per sample count; counted per span here) and each
+  // signal nz·(deg+1) more.
+  const std::size_t rows = S + 1;
+  double profiles = 0.0, largest = 0.0, longest_ramp = 0.0, bases = 0.0;
+  std::vector<std::size_t> distinct;
+  for (std::size_t s = 0; s < S; ++s) {
+    double signal = 0.0, pump = 0.0;
+    for (std::size_t k = 0; k < in.Ns; ++k) signal += in.P_signal_W[s + k * rows];
+    for (std::size_t k = 0; k < in.Np; ++k) pump += in.P_pump_W[s + k * rows];
+    const double ratio_dB = 10.0 * std::log10(std::fmax(pump / signal, 1.0));
+    const double ramp = std::isfinite(ratio_dB) ? std::fmax(20.0, std::ceil(ratio_dB * 10.0)) : 20.0;
+    const double samples = static_cast<double>(nz[s]);
+    e.operations += ramp * (2.0 * n * n * samples + 40.0 * n * samples) + samples * terms * terms +
+                    ns * (samples * terms + terms * terms);
+    profiles += samples * (n + 1.0);
+    largest = std::fmax(largest, samples);
+    longest_ramp = std::fmax(longest_ramp, ramp);
+    if (std::find(distinct.begin(), distinct.end(), nz[s]) == distinct.end()) {
+      distinct.push_back(nz[s]);
+      bases += PolynomialBasis::stored_doubles(samples, terms - 1.0);
+    }
   }
+  e.output_bytes = 8.0 * (profiles + spans * ns * terms);
+
+  // Per call: frequencies, launch powers, attenuation, directions, gain
+  // curves, the four N×N frequency matrices, the fit bases (one per
+  // distinct sample count) and the samples they are built on.
+  const double per_call = (spans + 4.0) * n + spans * n + 2.0 * spans * static_cast<double>(in.gain_cols) +
+                          4.0 * n * n + bases + largest + 4.0 * spans;
+  // Per span solved at once: the solver's arrays, the coupling matrix (three
+  // N×N while it is built), z, steps, launch powers, attenuation and NaN
+  // flags.
+  const double per_span = SpanSolver::working_doubles(n, largest, longest_ramp, WeightProduct::structured) +
+                          3.0 * n * n + 2.0 * largest + 3.0 * n;
+  // Per thread: the normalised profiles and coefficients of kLanes signals,
+  // and the blocks the coupling product packs.
+  const double lanes = static_cast<double>(kLanes);
+  const double per_thread = lanes * (largest + 2.0 * terms) + SpanSolver::packing_doubles(n, largest);
+  const double together = T > 1.0 && spans >= T ? T : 1.0;
+  // 16 KiB per thread for the pool, the tasks' bookkeeping and allocator
+  // rounding.
+  e.working_bytes = 8.0 * (per_call + together * per_span + T * per_thread) + 16384.0 * T;
+  return e;
 }
 
 }  // namespace power_profile

@@ -1,9 +1,11 @@
-// Host-free driver of the power-profile module: the per-call working arrays,
-// the solution of one span and the polynomial fits of its signals.
+// Host-free core of the power-profile module: the per-call working arrays,
+// the solution of every span, the profiles in W and the polynomial fits of
+// the signals.
 #ifndef LINK_TOOLKIT_POWER_PROFILE_LINK_H
 #define LINK_TOOLKIT_POWER_PROFILE_LINK_H
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "physics/raman.h"
@@ -50,13 +52,33 @@ struct LinkArrays {
 
 LinkArrays prepare_link(const LinkFields& in);
 
-// Power of every channel at the nz samples of span s: nz x N, in mW.
-std::vector<double> solve_span(const LinkFields& in, const LinkArrays& arrays, std::size_t s, std::size_t nz);
+// Solves every span with `threads` threads (at least 1) and writes, into
+// arrays the caller allocated:
+// - profiles[s], span s's nz[s] x (N+1) matrix: channel powers in W (the
+//   solver's mW divided by 1000), then the positions z_j = j·deltaz;
+// - fitting_coeffi, Nspan x Ns x (deg+1): for signal c of span s the
+//   coefficients of the fit to P_c(z)/P_c(0), ascending powers of z.
+// Spans are independent: with at least as many spans as threads they are
+// solved side by side, one per thread, and the spans left over have their
+// sweeps split across all threads. The results are the same for every thread
+// count, bit for bit.
+// Returns the first span (from 0) whose solution holds a NaN, if any; the
+// outputs are then incomplete and the caller discards them. No host function
+// is called.
+std::optional<std::size_t> compute_power_profiles(const LinkFields& in, const std::size_t* nz, std::size_t threads,
+                                                  double* const* profiles, double* fitting_coeffi);
 
-// Fits the normalised profile of every signal of span s (R is the span's
-// nz x N solution in mW) and stores the coefficients, ascending powers, in
-// the Nspan x Ns x (deg+1) array `fitting_coeffi`.
-void fit_span(const LinkFields& in, std::size_t s, const double* R, std::size_t nz, double* fitting_coeffi);
+// What a call of compute_power_profiles with these fields, sample counts and
+// thread count needs: the outputs the caller allocates, the bytes the call
+// itself allocates at most (the per-call arrays, the working arrays of every
+// span solved at once and each thread's buffers), and an upper estimate of
+// its arithmetic operations.
+struct CallEstimate {
+  double output_bytes = 0.0;
+  double working_bytes = 0.0;
+  double operations = 0.0;
+};
+CallEstimate estimate_call(const LinkFields& in, const std::size_t* nz, std::size_t threads);
 
 }  // namespace power_profile
 

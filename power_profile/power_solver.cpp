@@ -6,15 +6,91 @@
 #include <cstdint>
 #include <limits>
 
+#include "parallel/thread_pool.h"
+#include "power_profile/exact_exp.h"
+#include "power_profile/lanes.h"
+
 namespace power_profile {
 
 namespace {
 
 using MatrixMap = Eigen::Map<Eigen::MatrixXd>;
 using ConstMatrixMap = Eigen::Map<const Eigen::MatrixXd>;
+using StridedMap = Eigen::Map<Eigen::MatrixXd, 0, Eigen::OuterStride<>>;
+using ConstStridedMap = Eigen::Map<const Eigen::MatrixXd, 0, Eigen::OuterStride<>>;
 
 // Minimum ramp length: at least 19 sweeps per span.
 constexpr double kMinRampLength = 20.0;
+
+// Column chunks of the coupling product: about this many columns each (fewer
+// chunks cost less packing, more balance the threads better), and at most
+// this many chunks.
+constexpr std::size_t kChunkColumns = 128;
+constexpr std::size_t kMaxChunks = 12;
+
+// How many samples ahead the sweeps' channel blocks are fetched.
+constexpr std::size_t kPrefetchColumns = 4;
+
+// Bytes of slack that let a buffer start on a 64-byte boundary.
+constexpr std::size_t kAlignSlack = kLanes;
+
+double* aligned_zeros(std::vector<double>& store, std::size_t n) {
+  if (store.capacity() < n + kAlignSlack) std::vector<double>().swap(store);  // let go before growing
+  store.assign(n + kAlignSlack, 0.0);
+  const std::uintptr_t p = reinterpret_cast<std::uintptr_t>(store.data());
+  const std::uintptr_t aligned = (p + 63) & ~static_cast<std::uintptr_t>(63);
+  return store.data() + (aligned - p) / sizeof(double);
+}
+
+// `rows` (<= kLanes) doubles from p into lanes, the rest zero.
+inline Lanes load_rows(const double* p, std::size_t rows) {
+  if (rows == kLanes) return load_lanes(p);
+  double v[kLanes] = {};
+  std::memcpy(v, p, rows * sizeof(double));
+  return load_lanes(v);
+}
+
+// Running trapezoid integrals of the rows r0 .. r0+rows-1 of Y (leading
+// dimension ld) against the weights of steps h: calls emit(j, x) with column
+// j of the integrals, j ascending. Row i of W is 0 left of the diagonal,
+// h_i/2 on it and (h_i + h_next)/2 right of it, so column j of Y·W is a
+// prefix sum of the earlier columns of Y with their right-of-diagonal weight
+// plus column j with its own; the sums run in column order. Returns the sums
+// at the end, which are non-finite in every row that met a non-finite value
+// of Y (a finite step times inf or NaN is inf or NaN, and stays so).
+template <class Emit>
+Lanes running_integrals(const double* Y, std::size_t ld, std::size_t r0, std::size_t rows, std::size_t nz,
+                        const double* h, Emit&& emit) {
+  Lanes acc = broadcast(0.0);
+  for (std::size_t j = 0; j < nz; ++j) {
+    const std::size_t next = std::min(j + 1, nz - 1);
+    const double diag = h[j] * 0.5;
+    const double upper = (h[j] + h[next]) * 0.5;
+    const Lanes v = load_rows(Y + j * ld + r0, rows);
+    emit(j, acc + v * diag);
+    acc = acc + v * upper;
+  }
+  return acc;
+}
+
+// The dense product multiplies every entry by the zeros left of the diagonal
+// too: a non-finite Y(r,L) makes X(r,j) NaN for all j < L. Calls
+// poison(r, last) for every row with a non-finite value, `last` one past its
+// last non-finite column; the caller sets X(r, j) = NaN for j + 1 < last, so
+// that a diverging sweep reads as NaN (which the driver reports) rather than
+// as stray infinities or zeros. Only rows whose running integral ended
+// non-finite (`sums`) can have one, and are searched.
+template <class Poison>
+void poison_rows(const double* Y, std::size_t ld, std::size_t r0, std::size_t rows, std::size_t nz, Lanes sums,
+                 Poison&& poison) {
+  for (std::size_t k = 0; k < rows; ++k) {
+    if (std::isfinite(sums[k])) continue;
+    const std::size_t r = r0 + k;
+    std::size_t last = nz;
+    while (last > 0 && std::isfinite(Y[r + (last - 1) * ld])) --last;
+    if (last > 0) poison(r, last);
+  }
+}
 
 }  // namespace
 
@@ -65,93 +141,246 @@ void coupled_trapezoid_product(std::size_t N, std::size_t nz, const double* Cd, 
     MatrixMap(X, N, nz).noalias() = y * ConstMatrixMap(W, nz, nz);
     return;
   }
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (std::size_t r0 = 0; r0 < N; r0 += kLanes) {
+    const std::size_t rows = std::min(kLanes, N - r0);
+    const Lanes sums = running_integrals(Y, N, r0, rows, nz, h, [&](std::size_t j, Lanes x) {
+      for (std::size_t k = 0; k < rows; ++k) X[r0 + k + j * N] = x[k];
+    });
+    poison_rows(Y, N, r0, rows, nz, sums, [&](std::size_t r, std::size_t last) {
+      for (std::size_t j = 0; j + 1 < last; ++j) X[r + j * N] = nan;
+    });
+  }
+}
 
-  // Row i of W is 0 left of the diagonal, h_i/2 on it and (h_i + h_next)/2
-  // right of it, so column j of Y·W is a prefix sum of the earlier columns
-  // of Y with their right-of-diagonal weight plus column j with its own.
-  std::vector<double> acc(N, 0.0);
-  std::vector<double> poison(N, 0.0);  // NaN once a row met a non-finite value
+std::size_t SpanSolver::ColumnChunks::begin(std::size_t c) const {
+  if (c >= count) return nz;
+  const std::size_t groups = (nz + kLanes - 1) / kLanes;
+  return kLanes * (groups * c / count);
+}
+
+SpanSolver::ColumnChunks SpanSolver::column_chunks(std::size_t nz) {
+  const std::size_t groups = (nz + kLanes - 1) / kLanes;
+  const std::size_t count = std::min({std::max<std::size_t>(nz / kChunkColumns, 1), kMaxChunks, groups});
+  return ColumnChunks{nz, count};
+}
+
+double SpanSolver::working_doubles(double N, double nz, double ramp, WeightProduct product) {
+  const double ld = N + static_cast<double>(kLanes);
+  // S and Y, three per-channel and two per-block vectors, the flags of the
+  // exponentials (one 32-bit word per block and sample) and the ramp.
+  double doubles = 2.0 * ld * nz + 5.0 * ld + ld * nz / 16.0 + 2.0 * static_cast<double>(kAlignSlack) + ramp;
+  if (product == WeightProduct::dense) doubles += nz * nz + ld * nz + static_cast<double>(kAlignSlack);
+  return doubles;
+}
+
+double SpanSolver::packing_doubles(double N, double nz) {
+  const ColumnChunks chunks = column_chunks(static_cast<std::size_t>(nz));
+  const double groups = std::ceil(nz / static_cast<double>(kLanes));
+  const double widest = (std::floor(groups / static_cast<double>(chunks.count)) + 1.0) * static_cast<double>(kLanes);
+  return N * N + N * std::fmin(widest, nz);
+}
+
+void SpanSolver::resize(std::size_t ld, std::size_t nz, WeightProduct product) {
+  S_ = aligned_zeros(S_store_, ld * nz);
+  Y_ = aligned_zeros(Y_store_, ld * nz);
+  if (product == WeightProduct::dense) {
+    X_ = aligned_zeros(X_store_, ld * nz);
+    W_.resize(nz * nz);
+  } else {
+    X_ = nullptr;
+    X_store_.clear();
+    X_store_.shrink_to_fit();
+    W_.clear();
+    W_.shrink_to_fit();
+  }
+}
+
+std::size_t SpanSolver::start(const SpanInputs& in, parallel::ThreadPool& pool, WeightProduct product) {
+  in_ = in;
+  product_ = product;
+  const std::size_t N = in.N, nz = in.nz;
+  ramp_.clear();
+  if (nz == 0 || N == 0) {
+    ld_ = blocks_ = 0;
+    return 0;
+  }
+  Ns_ = std::min(in.Ns, N);
+  ld_ = (N + kLanes - 1) / kLanes * kLanes;
+  blocks_ = ld_ / kLanes;
+  resize(ld_, nz, product);
+  if (product == WeightProduct::dense) cumulative_trapezoid_weights(nz, in.h, W_.data());
+
+  double Ps = 0.0;
+  double Pp = 0.0;
+  for (std::size_t i = 0; i < Ns_; ++i) Ps = Ps + in.P0[i];
+  for (std::size_t i = Ns_; i < N; ++i) Pp = Pp + in.P0[i];
+  t_ = std::fmax(Pp / Ps, 1.0);
+  ramp_ = pump_ramp(t_);
+
+  // Per channel, zero on the padding rows: E(i,j) = slope_i·z_j, the start
+  // powers (pumps reduced by t) and the pumps' reduced launch power in dB.
+  slope_.assign(ld_, 0.0);
+  start_.assign(ld_, 0.0);
+  pinned_dB_.assign(ld_, 0.0);
+  for (std::size_t i = 0; i < N; ++i) {
+    slope_[i] = -in.Dir[i] * in.A2[i];
+    start_[i] = i < Ns_ ? in.P0[i] : in.P0[i] / t_;
+    if (i >= Ns_) pinned_dB_[i] = 10 * std::log10(in.P0[i] / t_);
+  }
+
+  flags_.assign(blocks_ * nz, 0);
+  acc_.resize(blocks_);
+  scale_.resize(blocks_);
+
+  // S(i,j) = exp(-A2_i·z_j)·start_i.
+  run_groups(pool, [&](std::size_t b0, std::size_t b1) {
+    for (std::size_t b = b0; b < b1; ++b) {
+      Lanes minus_a2 = broadcast(0.0);
+      for (std::size_t k = 0; k < kLanes && b * kLanes + k < N; ++k) minus_a2[k] = -in.A2[b * kLanes + k];
+      acc_[b] = minus_a2;  // the slope of this pass
+      scale_[b] = load_lanes(start_.data() + b * kLanes);
+    }
+    const VectorExp exp;
+    for (std::size_t j = 0; j < nz; ++j) {
+      double* col = S_ + j * ld_;
+      std::uint32_t* flags = flags_.data() + j * blocks_;
+      for (std::size_t b = b0; b < b1; ++b)
+        store_lanes(col + b * kLanes, exp_times_or_arg(exp, acc_[b] * in.z[j], scale_[b], flags[b]));
+    }
+    finish_exponentials(b0, b1);
+  });
+  return ramp_.size() - 1;
+}
+
+void SpanSolver::coupling_product(parallel::ThreadPool& pool) {
+  const std::size_t N = in_.N;
+  const ColumnChunks chunks = column_chunks(in_.nz);
+  const ConstMatrixMap cd(in_.Cd, N, N);
+  pool.run(chunks.count, [&](std::size_t c, std::size_t) {
+    const std::size_t from = chunks.begin(c), cols = chunks.begin(c + 1) - from;
+    const Eigen::OuterStride<> stride(static_cast<Eigen::Index>(ld_));
+    StridedMap(Y_ + from * ld_, N, cols, stride).noalias() = cd * ConstStridedMap(S_ + from * ld_, N, cols, stride);
+  });
+}
+
+template <class Task>
+void SpanSolver::run_groups(parallel::ThreadPool& pool, Task&& task) {
+  // One contiguous run of channel blocks per thread, walked sample by
+  // sample. How blocks are grouped changes no result: every lane sees the
+  // same operations in any group.
+  const std::size_t groups = std::min(pool.size(), blocks_);
+  pool.run(groups, [&](std::size_t g, std::size_t) { task(blocks_ * g / groups, blocks_ * (g + 1) / groups); });
+}
+
+void SpanSolver::finish_exponentials(std::size_t b0, std::size_t b1) {
+  for (std::size_t j = 0; j < in_.nz; ++j) {
+    const std::uint32_t* flags = flags_.data() + j * blocks_;
+    for (std::size_t b = b0; b < b1; ++b)
+      if (flags[b] != 0) finish_flagged(S_ + j * ld_ + b * kLanes, flags[b], scale_[b]);
+  }
+}
+
+template <bool kDense>
+void SpanSolver::sweep_blocks(std::size_t b0, std::size_t b1, double level) {
+  const std::size_t nz = in_.nz, ld = ld_, blocks = blocks_;
+  const double* z = in_.z;
+  const double* h = in_.h;
+  for (std::size_t b = b0; b < b1; ++b) {
+    acc_[b] = broadcast(0.0);
+    scale_[b] = load_lanes(S_ + b * kLanes);  // column 0, overwritten below
+  }
+  // S(i,j) = exp(E(i,j) + X(i,j))·S(i,0), X from the running integrals of
+  // Cd·S (see running_integrals; the same sums, block by block) or, on the
+  // dense path, from the product with W.
+  const VectorExp exp;
   for (std::size_t j = 0; j < nz; ++j) {
     const std::size_t next = std::min(j + 1, nz - 1);
     const double diag = h[j] * 0.5;
     const double upper = (h[j] + h[next]) * 0.5;
-    const double* yj = Y + j * N;
-    double* xj = X + j * N;
-    for (std::size_t r = 0; r < N; ++r) {
-      const double v = yj[r];
-      xj[r] = acc[r] + v * diag;
-      acc[r] = acc[r] + v * upper;
-      poison[r] = poison[r] + v * 0.0;
+    const double zj = z[j];
+    double* col = S_ + j * ld;
+    const double* ycol = (kDense ? X_ : Y_) + j * ld;
+    std::uint32_t* flags = flags_.data() + j * blocks;
+    // With several threads, half of these columns come from the other
+    // thread's cache (it formed them in the product); ask for them early.
+    if (j + kPrefetchColumns < nz)
+      for (std::size_t b = b0; b < b1; ++b) {
+        __builtin_prefetch(ycol + kPrefetchColumns * ld + b * kLanes);
+        __builtin_prefetch(col + kPrefetchColumns * ld + b * kLanes, 1);
+      }
+    for (std::size_t b = b0; b < b1; ++b) {
+      const Lanes v = load_lanes(ycol + b * kLanes);
+      Lanes x = v;
+      if (!kDense) {
+        x = acc_[b] + v * diag;
+        acc_[b] = acc_[b] + v * upper;
+      }
+      const Lanes arg = load_lanes(slope_.data() + b * kLanes) * zj + x;
+      store_lanes(col + b * kLanes, exp_times_or_arg(exp, arg, scale_[b], flags[b]));
     }
   }
-  // The dense product multiplies every entry by the zeros left of the
-  // diagonal too: a non-finite Y(r,L) makes X(r,j) NaN for all j < L. Keep
-  // that, so a diverging sweep reads as NaN (which the driver reports)
-  // rather than as stray infinities or zeros.
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (std::size_t r = 0; r < N; ++r) {
-    if (!std::isnan(poison[r])) continue;
-    std::size_t last = nz;
-    while (std::isfinite(Y[r + (last - 1) * N])) --last;
-    for (std::size_t j = 0; j + 1 < last; ++j) X[r + j * N] = nan;
+  finish_exponentials(b0, b1);
+
+  for (std::size_t b = b0; b < b1; ++b) {
+    const std::size_t r0 = b * kLanes;
+    if (!kDense) {
+      const double nan = std::numeric_limits<double>::quiet_NaN();
+      poison_rows(Y_, ld, r0, kLanes, nz, acc_[b], [&](std::size_t r, std::size_t last) {
+        for (std::size_t j = 0; j + 1 < last; ++j) S_[r + j * ld] = nan;
+      });
+    }
+
+    // Pin the pumps of this block at the last sample; the other lanes are
+    // multiplied by 1, which changes nothing.
+    const std::size_t first_pump = std::max(r0, Ns_), end = std::min(r0 + kLanes, in_.N);
+    if (first_pump >= end) continue;
+    Lanes factor = broadcast(1.0);
+    for (std::size_t i = first_pump; i < end; ++i) {
+      const double target = std::pow(10.0, (pinned_dB_[i] + level) / 10);
+      factor[i - r0] = target / S_[i + (nz - 1) * ld];
+    }
+    for (std::size_t j = 0; j < nz; ++j) {
+      double* p = S_ + j * ld + r0;
+      store_lanes(p, load_lanes(p) * factor);
+    }
+  }
+}
+
+void SpanSolver::sweep(double level, parallel::ThreadPool& pool) {
+  if (blocks_ == 0) return;
+  coupling_product(pool);
+  if (product_ == WeightProduct::dense) {
+    const Eigen::OuterStride<> stride(static_cast<Eigen::Index>(ld_));
+    const Eigen::Index N = static_cast<Eigen::Index>(in_.N), nz = static_cast<Eigen::Index>(in_.nz);
+    StridedMap(X_, N, nz, stride).noalias() = ConstStridedMap(Y_, N, nz, stride) * ConstMatrixMap(W_.data(), nz, nz);
+  }
+  if (product_ == WeightProduct::dense)
+    run_groups(pool, [&](std::size_t b0, std::size_t b1) { sweep_blocks<true>(b0, b1, level); });
+  else
+    run_groups(pool, [&](std::size_t b0, std::size_t b1) { sweep_blocks<false>(b0, b1, level); });
+}
+
+void SpanSolver::solve(const SpanInputs& in, parallel::ThreadPool& pool, WeightProduct product) {
+  start(in, pool, product);
+  if (blocks_ == 0) return;
+  double level = 0.0;  // ramp level c_m in dB, summed in ramp order
+  for (std::size_t m = 1; m < ramp_.size(); ++m) {
+    level = level + ramp_[m - 1];
+    sweep(level, pool);
   }
 }
 
 std::vector<double> solve_power_profiles(std::size_t Ns, std::size_t N, const double* Cd, const double* h,
                                          const double* P0, const double* A2, const double* z, std::size_t nz,
-                                         const double* Dir, WeightProduct product) {
+                                         const double* Dir, WeightProduct product, std::size_t threads) {
   std::vector<double> result(nz * N);
   if (nz == 0 || N == 0) return result;
-  Ns = std::min(Ns, N);
-
-  double Ps = 0.0;
-  double Pp = 0.0;
-  for (std::size_t i = 0; i < Ns; ++i) Ps = Ps + P0[i];
-  for (std::size_t i = Ns; i < N; ++i) Pp = Pp + P0[i];
-  const double t = std::fmax(Pp / Ps, 1.0);
-  const std::vector<double> ramp = pump_ramp(t);
-
-  // S(i,j) = P_i(z_j); pumps start reduced by t.
-  std::vector<double> S(N * nz);
-  for (std::size_t j = 0; j < nz; ++j) {
-    for (std::size_t i = 0; i < N; ++i) {
-      const double start = i < Ns ? P0[i] : P0[i] / t;
-      S[i + j * N] = std::exp(-A2[i] * z[j]) * start;
-    }
-  }
-
-  std::vector<double> W;
-  if (product == WeightProduct::dense) {
-    W.resize(nz * nz);
-    cumulative_trapezoid_weights(nz, h, W.data());
-  }
-  std::vector<double> Y(N * nz);
-  std::vector<double> slope(N);  // E(i,j) = slope_i·z_j
-  for (std::size_t i = 0; i < N; ++i) slope[i] = -Dir[i] * A2[i];
-  std::vector<double> s0(N);
-
-  double level = 0.0;  // ramp level c_m in dB
-  for (std::size_t m = 1; m < ramp.size(); ++m) {
-    for (std::size_t i = 0; i < N; ++i) s0[i] = S[i];
-    // X overwrites S: only column 0 of S is needed afterwards, saved above.
-    coupled_trapezoid_product(N, nz, Cd, S.data(), h, W.data(), product, Y.data(), S.data());
-    for (std::size_t j = 0; j < nz; ++j) {
-      double* col = S.data() + j * N;
-      for (std::size_t i = 0; i < N; ++i) {
-        col[i] = std::exp(slope[i] * z[j] + col[i]) * s0[i];
-      }
-    }
-    level = level + ramp[m - 1];
-    for (std::size_t i = Ns; i < N; ++i) {
-      const double target = std::pow(10.0, (10 * std::log10(P0[i] / t) + level) / 10);
-      const double factor = target / S[i + (nz - 1) * N];
-      for (std::size_t j = 0; j < nz; ++j) S[i + j * N] = S[i + j * N] * factor;
-    }
-  }
-
-  for (std::size_t i = 0; i < N; ++i) {
-    for (std::size_t j = 0; j < nz; ++j) result[j + i * nz] = S[i + j * N] * 1000;
-  }
+  parallel::ThreadPool pool(threads);
+  SpanSolver solver;
+  solver.solve(SpanInputs{Ns, N, nz, Cd, h, P0, A2, z, Dir}, pool, product);
+  for (std::size_t i = 0; i < N; ++i)
+    for (std::size_t j = 0; j < nz; ++j) result[j + i * nz] = solver.power(i, j) * 1000;
   return result;
 }
 

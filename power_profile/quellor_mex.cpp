@@ -1,7 +1,7 @@
 // Quellor: power profiles of every signal and pump along every span, and the
 // polynomial fits of the signals' normalised profiles.  Returns a copy of the
 // parameter struct with SPPs_z and fitting_coeffi set.
-#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,53 +16,11 @@ namespace {
 
 const frame::ModuleIdentity kModule{"Quellor", "Quellor_mex:InvalidInput", "Quellor:internalError"};
 
-// Refuses links whose profiles, fits and solver work would not fit in memory:
-// the returned profiles of all spans, the coefficients, and the working
-// arrays of the largest span (a few N x nz matrices, the N x N couplings and
-// the nz x (deg+1) Vandermonde and (deg+1)^2 normal matrices of the fit).
-void require_memory_for(const frame::StructView& v, const std::vector<std::size_t>& nz, std::size_t N, std::size_t Ns,
-                        std::size_t spans, double terms) {
-  double profiles = 0.0, largest = 0.0;
-  for (std::size_t samples : nz) {
-    profiles += static_cast<double>(samples) * (static_cast<double>(N) + 1.0);
-    largest = std::fmax(largest, static_cast<double>(samples));
-  }
-  double n = static_cast<double>(N);
-  double doubles = profiles + static_cast<double>(spans) * static_cast<double>(Ns) * terms + 8.0 * n * largest +
-                   12.0 * n * n + largest * terms + terms * terms;
-  frame::require_memory(v, 8.0 * doubles,
-                        "This link (" + std::to_string(spans) + " spans, " + std::to_string(N) + " channels, up to " +
-                            frame::number_text(largest) + " samples per span)");
-}
-
-// Refuses links whose solution would take unreasonably long: every sweep of a
-// span costs about 2 N^2 nz operations for the coupling product plus the
-// exponentials, and the number of sweeps grows with the pump-to-signal ratio
-// (100 per decade, at least 19); the fits cost about nz (deg+1)^2 per signal.
-void require_work_for(const frame::StructView& v, const power_profile::LinkFields& in,
-                      const std::vector<std::size_t>& nz) {
-  const double n = static_cast<double>(in.Ns + in.Np), terms = static_cast<double>(in.deg) + 1.0;
-  const std::size_t rows = in.Nspan + 1;
-  double operations = 0.0;
-  for (std::size_t s = 0; s < in.Nspan; ++s) {
-    double signal = 0.0, pump = 0.0;
-    for (std::size_t k = 0; k < in.Ns; ++k) signal += in.P_signal_W[s + k * rows];
-    for (std::size_t k = 0; k < in.Np; ++k) pump += in.P_pump_W[s + k * rows];
-    const double ratio_dB = 10.0 * std::log10(std::fmax(pump / signal, 1.0));
-    const double sweeps = std::isfinite(ratio_dB) ? std::fmax(20.0, std::ceil(ratio_dB * 10.0)) : 20.0;
-    const double samples = static_cast<double>(nz[s]);
-    operations += sweeps * (2.0 * n * n * samples + 40.0 * n * samples) +
-                  static_cast<double>(in.Ns) * (samples * terms * terms + terms * terms * terms);
-  }
-  frame::require_work(
-      v, operations,
-      "Solving this link (" + std::to_string(in.Nspan) + " spans, " + frame::number_text(n) + " channels)");
-}
-
-// The link as read, with the sample count of every span.
+// The link as read, with the sample count of every span and the threads.
 struct QuellorInput {
   power_profile::LinkFields in;
   std::vector<std::size_t> nz;
+  std::size_t threads = 1;
 };
 
 QuellorInput read_link(frame::LinkReader& r) {
@@ -93,17 +51,24 @@ QuellorInput read_link(frame::LinkReader& r) {
   in.freq_C_R = g.shift;
   in.gain_rows = g.rows;
   in.gain_cols = g.cols;
+  q.threads = r.threads();
 
   q.nz.resize(in.Nspan);
+  double largest = 0.0;
   for (std::size_t s = 0; s < in.Nspan; ++s) {
     const double samples = power_profile::span_samples(in.Ls_km[s], in.deltaz);
     if (!(samples <= static_cast<double>(frame::kMaxCount)))
       r.fail("Span " + std::to_string(s + 1) + " would need " + frame::number_text(samples) +
              " samples (Ls_km*1000/deltaz + 1); at most " + std::to_string(frame::kMaxCount) + " are possible.");
     q.nz[s] = static_cast<std::size_t>(samples);
+    largest = samples > largest ? samples : largest;
   }
-  require_memory_for(r.view(), q.nz, N, in.Ns, in.Nspan, static_cast<double>(in.deg) + 1.0);
-  require_work_for(r.view(), in, q.nz);
+  const power_profile::CallEstimate cost = power_profile::estimate_call(in, q.nz.data(), q.threads);
+  frame::require_memory(r.view(), cost.output_bytes + cost.working_bytes,
+                        "This link (" + std::to_string(in.Nspan) + " spans, " + std::to_string(N) +
+                            " channels, up to " + frame::number_text(largest) + " samples per span)");
+  frame::require_work(r.view(), cost.operations,
+                      "Solving this link (" + std::to_string(in.Nspan) + " spans, " + std::to_string(N) + " channels)");
   return q;
 }
 
@@ -120,31 +85,25 @@ void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   frame::LinkReader reader(prhs[0], kModule.input_error_id);
   const QuellorInput link = read_link(reader);
   const power_profile::LinkFields& in = link.in;
-  const power_profile::LinkArrays arrays = power_profile::prepare_link(in);
-  const std::size_t N = arrays.N;
+  const std::size_t N = in.Ns + in.Np;
 
   frame::OwnedArray copy(mxDuplicateArray(prhs[0]));
   const mwSize dims[3] = {static_cast<mwSize>(in.Nspan), static_cast<mwSize>(in.Ns), static_cast<mwSize>(in.deg) + 1};
   frame::OwnedArray coeffs(mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL));
   frame::OwnedArray cells(mxCreateCellMatrix(1, in.Nspan));
-  double* fitting_coeffi = mxGetPr(coeffs.get());
-
+  std::vector<double*> profiles(in.Nspan);
   for (std::size_t s = 0; s < in.Nspan; ++s) {
-    const std::size_t nz = link.nz[s];
-    const std::vector<double> R = power_profile::solve_span(in, arrays, s, nz);
-    mxArray* cell = mxCreateDoubleMatrix(nz, N + 1, mxREAL);
+    mxArray* cell = mxCreateDoubleMatrix(link.nz[s], N + 1, mxREAL);
     mxSetCell(cells.get(), s, cell);
-    double* out = mxGetPr(cell);
-    for (std::size_t k = 0; k < N; ++k)
-      for (std::size_t j = 0; j < nz; ++j) out[j + k * nz] = R[j + k * nz] / 1000.0;
-    for (std::size_t j = 0; j < nz; ++j) out[j + N * nz] = static_cast<double>(j) * in.deltaz;
+    profiles[s] = mxGetPr(cell);
+  }
 
-    for (double x : R)
-      if (mxIsNaN(x)) {
-        mexPrintf("%d\n", static_cast<int>(s));
-        throw frame::ModuleError{"", "SPPs calculator diverges.\n"};
-      }
-    power_profile::fit_span(in, s, R.data(), nz, fitting_coeffi);
+  // The core calls no host function: the divergence report is printed here.
+  const std::optional<std::size_t> diverged =
+      power_profile::compute_power_profiles(in, link.nz.data(), link.threads, profiles.data(), mxGetPr(coeffs.get()));
+  if (diverged) {
+    mexPrintf("%d\n", static_cast<int>(*diverged));
+    throw frame::ModuleError{"", "SPPs calculator diverges.\n"};
   }
 
   store_field(copy.get(), "SPPs_z", std::move(cells));

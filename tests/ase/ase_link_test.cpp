@@ -3,87 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
-#include "tests/support/synthetic_link.h"
+#include "tests/ase/small_link.h"
 
 namespace {
 
-// A 3-span link with 11 signals in two bands and 3 counter-propagating pumps;
-// the span profiles (made by hand, SPPs_z layout) have different lengths.
-struct SmallLink {
-  const std::size_t Ns = 11, Np = 3, N = 14, S = 3;
-  std::vector<std::vector<double>> cells;
-  std::vector<double> a_fiber, NA, freq_Raman, alpha_signal, alpha_pump, CH_BR, center_signal, freq_pump_Hz, P_signal_W,
-      extra_loss, NF_dB, C_R, freq_C_R, bands{6, 5};
-  ase::LinkFields in;
-
-  SmallLink() {
-    const std::size_t rows[] = {201, 1001, 151};
-    for (std::size_t i = 0; i < Ns; ++i) center_signal.push_back(190e12 + 400e9 * static_cast<double>(i));
-    for (std::size_t p = 0; p < Np; ++p) freq_pump_Hz.push_back(203e12 + 1.7e12 * static_cast<double>(p));
-    for (std::size_t s = 0; s < S; ++s) {
-      fixture::SpanShape shape;
-      shape.signals = Ns;
-      shape.pumps = Np;
-      shape.rows = rows[s];
-      shape.dz = 200.0;
-      shape.pump_W = 0.15;
-      shape.signal_loss = fixture::power_attenuation(0.2);
-      shape.pump_loss = fixture::power_attenuation(0.25);
-      shape.raman_rise = 1.0;
-      shape.rise_step = 0.05;
-      const fixture::SpanProfiles span = fixture::synthetic_span(shape);
-      std::vector<double> cell = span.power;
-      cell.insert(cell.end(), span.z.begin(), span.z.end());
-      cells.push_back(cell);
-      a_fiber.push_back(4.1e-6);
-      NA.push_back(0.12);
-      freq_Raman.push_back(206e12);
-    }
-    alpha_signal.assign(S * Ns, fixture::field_attenuation(0.2));
-    alpha_pump.assign(S * Np, fixture::field_attenuation(0.25));
-    CH_BR.assign(Ns, 64e9);
-    P_signal_W.assign((S + 1) * Ns, 1e-3);
-    for (std::size_t j = 0; j < Ns; ++j) P_signal_W[S + j * (S + 1)] = 0.8e-3;  // carry 1.25
-    extra_loss.assign(S * Ns, 1.1);
-    NF_dB.assign(S * Ns, 5.0);
-    const double shift[] = {0, 4e12, 8e12, 13.2e12, 16e12, 25e12};
-    const double gain[] = {0, 1.2e-4, 2.1e-4, 4e-4, 1.2e-4, 0.1e-4};
-    for (std::size_t j = 0; j < 6; ++j)
-      for (std::size_t s = 0; s < S; ++s) {
-        C_R.push_back(gain[j]);
-        freq_C_R.push_back(shift[j]);
-      }
-
-    in.Ns = Ns;
-    in.Np = Np;
-    in.Nspan = S;
-    in.k_Boltz = 1.380649e-23;
-    in.h_Planck = 6.62607015e-34;
-    in.T_room = 298.0;
-    in.c = 299792458.0;
-    in.deltaz = 200.0;
-    for (std::size_t s = 0; s < S; ++s) in.profiles.push_back(ase::SpanProfile{cells[s].data(), rows[s]});
-    in.a_fiber = a_fiber.data();
-    in.NA = NA.data();
-    in.freq_Raman = freq_Raman.data();
-    in.alpha_signal = alpha_signal.data();
-    in.alpha_pump = alpha_pump.data();
-    in.CH_BR = CH_BR.data();
-    in.center_signal = center_signal.data();
-    in.freq_pump_Hz = freq_pump_Hz.data();
-    in.P_signal_W = P_signal_W.data();
-    in.extra_loss = extra_loss.data();
-    in.NF_dB = NF_dB.data();
-    in.C_R = C_R.data();
-    in.freq_C_R = freq_C_R.data();
-    in.gain_rows = S;
-    in.gain_cols = 6;
-    in.Nch_per_band = bands.data();
-    in.Nband = 2;
-  }
-};
+using ase_test::SmallLink;
 
 TEST(ComputeAse, RowSumsAreBitIdenticalToThePlainEvaluation) {
   const SmallLink link;
@@ -96,6 +23,21 @@ TEST(ComputeAse, RowSumsAreBitIdenticalToThePlainEvaluation) {
     EXPECT_GT(plain.amplifier[j], 0.0) << j;
     EXPECT_EQ(plain.raman[j], sums.raman[j]) << j;
     EXPECT_EQ(plain.amplifier[j], sums.amplifier[j]) << j;
+  }
+}
+
+TEST(ComputeAse, EveryThreadCountGivesTheSameBits) {
+  // Spans of 201, 1001 and 151 rows: with 2 threads one thread takes the
+  // first, the other the two others; with 7 some threads have nothing.
+  const SmallLink link;
+  const ase::AseOutputs one = ase::compute_ase(link.in, ase::Evaluation::row_sums, 1);
+  for (std::size_t threads : {2, 3, 7}) {
+    const ase::AseOutputs many = ase::compute_ase(link.in, ase::Evaluation::row_sums, threads);
+    ASSERT_EQ(many.raman.size(), one.raman.size());
+    ASSERT_EQ(many.amplifier.size(), one.amplifier.size());
+    EXPECT_EQ(std::memcmp(many.raman.data(), one.raman.data(), one.raman.size() * sizeof(double)), 0) << threads;
+    EXPECT_EQ(std::memcmp(many.amplifier.data(), one.amplifier.data(), one.amplifier.size() * sizeof(double)), 0)
+        << threads;
   }
 }
 

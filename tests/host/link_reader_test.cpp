@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "own_host.h"
+#include "parallel/thread_pool.h"
 
 namespace {
 
@@ -135,8 +136,8 @@ TEST(LinkReader, ThreadCountIsOptional) {
     std::string message;  // empty: accepted
   };
   const std::vector<Case> cases = {
-      {[](mxArray*) {}, 0, ""},
-      {[](mxArray* s) { set_field(s, "num_threads", matrix(0, 0)); }, 0, ""},
+      {[](mxArray*) {}, parallel::default_thread_count(), ""},
+      {[](mxArray* s) { set_field(s, "num_threads", matrix(0, 0)); }, parallel::default_thread_count(), ""},
       {[](mxArray* s) { set_field(s, "num_threads", scalar(3.7)); }, 3, ""},
       {[](mxArray* s) { set_field(s, "num_threads", scalar(0)); }, 0,
        "Field 'num_threads' must be a thread count between 1 and 1024, or left out for every core; it is 0."},

@@ -57,7 +57,7 @@ void read_gain_curve(std::vector<double>& shift, std::vector<double>& gain) {
 // One span of the test link solved and fitted by the power-profile core.
 struct Solved {
   std::size_t nz = 0;
-  std::vector<double> R;       // nz x N, mW
+  std::vector<double> R;       // nz x (N+1): powers (W), then z
   std::vector<double> coeffs;  // 1 x 5 x 10, z in m
 };
 
@@ -107,11 +107,13 @@ Solved solve_link(double pump_scale) {
   link.gain_cols = shift.size();
 
   Solved out;
-  const power_profile::LinkArrays arrays = power_profile::prepare_link(link);
   out.nz = static_cast<std::size_t>(power_profile::span_samples(kLs_km, kDeltaz));
-  out.R = power_profile::solve_span(link, arrays, 0, out.nz);
+  out.R.resize(out.nz * (kChannels + pumps + 1));
   out.coeffs.resize(kChannels * kPlanes);
-  power_profile::fit_span(link, 0, out.R.data(), out.nz, out.coeffs.data());
+  double* profiles[1] = {out.R.data()};
+  const bool diverged =
+      power_profile::compute_power_profiles(link, &out.nz, 1, profiles, out.coeffs.data()).has_value();
+  EXPECT_FALSE(diverged);
   return out;
 }
 

@@ -1,0 +1,75 @@
+// A small pool of std::threads owned by one module call: built when the call
+// starts, joined when it ends. Work is handed out as `count` indexed tasks
+// split into one contiguous run per thread, so which thread runs which index
+// depends only on `count` and the pool size. No host function may be called
+// from a task: tasks run on threads the host does not know.
+#ifndef LINK_TOOLKIT_THREAD_POOL_H
+#define LINK_TOOLKIT_THREAD_POOL_H
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace parallel {
+
+// The machine's hardware threads, at least 1.
+std::size_t default_thread_count();
+
+class ThreadPool {
+ public:
+  // `threads` workers in all, counting the calling thread; 0 is taken as 1.
+  // With 1 no thread is started and every task runs inline.
+  explicit ThreadPool(std::size_t threads);
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  std::size_t size() const { return size_; }
+
+  // Calls task(index, worker) for every index in [0, count). Worker w (0 is
+  // the calling thread) takes the indices [count*w/size, count*(w+1)/size) in
+  // ascending order. Returns when every task has finished; if tasks threw,
+  // rethrows the exception of the lowest-numbered worker that failed (each
+  // worker stops at its first failure, the others finish their runs).
+  template <class Task>
+  void run(std::size_t count, Task&& task) {
+    if (size_ == 1 || count <= 1) {
+      for (std::size_t i = 0; i < count; ++i) task(i, std::size_t{0});
+      return;
+    }
+    auto call = [](void* context, std::size_t index, std::size_t worker) {
+      (*static_cast<Task*>(context))(index, worker);
+    };
+    dispatch(Job{call, &task, count});
+  }
+
+ private:
+  struct Job {
+    void (*call)(void*, std::size_t, std::size_t) = nullptr;
+    void* context = nullptr;
+    std::size_t count = 0;
+  };
+
+  void dispatch(const Job& job);
+  void run_part(std::size_t worker) noexcept;
+  void worker_loop(std::size_t worker);
+
+  std::size_t size_ = 1;
+  std::vector<std::thread> threads_;
+  std::vector<std::exception_ptr> errors_;  // one slot per worker
+  Job job_;
+  std::mutex mutex_;
+  std::condition_variable wake_;  // a new job or the end
+  std::condition_variable done_;  // the last worker finished
+  std::atomic<std::size_t> generation_{0};
+  std::atomic<std::size_t> pending_{0};
+  bool stop_ = false;
+};
+
+}  // namespace parallel
+
+#endif

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "power_profile/power_profile_link.h"
+#include "tests/power_profile/test_link.h"
+
+namespace {
+
+using test_link::Link;
+using test_link::Outputs;
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST(ComputePowerProfiles, EveryThreadCountGivesTheSameBits) {
+  struct Case {
+    const char* what;
+    std::size_t signals, pumps;
+    std::vector<double> span_km;
+    double deltaz;
+  };
+  const Case cases[] = {
+      // N = 13: the last block of eight channels is partly padding; spans of
+      // 501, 351 and 421 samples split into 3, 2 and 3 column chunks; 3 spans
+      // on 2 threads: two side by side, the third with its sweeps split; on
+      // 7 threads every sweep is split.
+      {"3 spans, odd N", 11, 2, {50.0, 35.0, 42.0}, 100.0},
+      // 7 spans: 6 side by side and 1 split on 2 threads, all side by side on 7.
+      {"7 spans", 9, 2, {20.0, 18.0, 20.0, 15.0, 20.0, 12.0, 20.0}, 100.0},
+      {"1 span, no pumps", 13, 0, {60.0}, 100.0},
+      // 39 channels: five blocks, split unevenly between 2 threads.
+      {"39 channels", 36, 3, {50.0}, 100.0},
+  };
+  for (const Case& c : cases) {
+    const Link link(c.signals, c.pumps, c.span_km, c.deltaz);
+    Outputs one(link);
+    ASSERT_FALSE(
+        power_profile::compute_power_profiles(link.in, link.nz.data(), 1, one.pointers.data(), one.coeffs.data()))
+        << c.what;
+    for (const std::vector<double>& p : one.profiles)
+      for (double v : p) ASSERT_TRUE(v > 0.0 || v == 0.0) << c.what;  // written, no NaN
+    for (double v : one.coeffs) ASSERT_NE(v, -1.0) << c.what;
+    for (std::size_t threads : {2, 7}) {
+      Outputs many(link);
+      ASSERT_FALSE(power_profile::compute_power_profiles(link.in, link.nz.data(), threads, many.pointers.data(),
+                                                         many.coeffs.data()))
+          << c.what;
+      for (std::size_t s = 0; s < link.in.Nspan; ++s)
+        EXPECT_TRUE(same_bits(one.profiles[s], many.profiles[s]))
+            << c.what << ", " << threads << " threads, span " << s;
+      EXPECT_TRUE(same_bits(one.coeffs, many.coeffs)) << c.what << ", " << threads << " threads";
+    }
+  }
+}
+
+TEST(ComputePowerProfiles, ReportsTheFirstDivergingSpanForEveryThreadCount) {
+  // Pumps launched with 0 W cannot be pinned: spans 1 and 3 of 5 diverge.
+  Link link(4, 2, {10.0, 10.0, 10.0, 10.0, 10.0}, 500.0);
+  const std::size_t rows = 6;
+  for (std::size_t s : {1, 3}) link.P_pump_W[s + 1 * rows] = 0.0;
+  for (std::size_t threads : {1, 2, 3, 7}) {
+    Outputs out(link);
+    const std::optional<std::size_t> first =
+        power_profile::compute_power_profiles(link.in, link.nz.data(), threads, out.pointers.data(), out.coeffs.data());
+    ASSERT_TRUE(first.has_value()) << threads << " threads";
+    EXPECT_EQ(*first, 1u) << threads << " threads";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Runs with the counting operator new of tests/support: what the core
+// allocates, against what it estimates, and a failing allocation on a worker.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <vector>
+
+#include "power_profile/power_profile_link.h"
+#include "tests/power_profile/test_link.h"
+#include "tests/support/counting_allocator.h"
+
+namespace {
+
+using test_link::Link;
+using test_link::Outputs;
+
+struct Case {
+  const char* what;
+  std::size_t signals, pumps;
+  std::vector<double> span_km;
+  std::size_t threads;
+};
+
+const Case kCases[] = {
+    {"one span, one thread", 36, 4, {80.0}, 1},
+    {"one span, sweeps split", 36, 4, {80.0}, 2},
+    {"spans side by side, then one split", 36, 4, {80.0, 60.0, 80.0}, 2},
+    {"fewer spans than threads", 36, 4, {80.0, 80.0}, 3},
+    {"many short spans", 10, 2, {20.0, 20.0, 20.0, 20.0}, 4},
+};
+
+TEST(PowerProfileEstimate, BoundsWhatTheCoreAllocates) {
+  for (const Case& c : kCases) {
+    const Link link(c.signals, c.pumps, c.span_km, 100.0);
+    Outputs out(link);
+    const power_profile::CallEstimate e = power_profile::estimate_call(link.in, link.nz.data(), c.threads);
+    std::size_t output_bytes = out.coeffs.size() * sizeof(double);
+    for (const std::vector<double>& p : out.profiles) output_bytes += p.size() * sizeof(double);
+    EXPECT_EQ(e.output_bytes, static_cast<double>(output_bytes)) << c.what;
+
+    const std::size_t before = counting_allocator::live_bytes();
+    counting_allocator::reset_peak();
+    ASSERT_FALSE(power_profile::compute_power_profiles(link.in, link.nz.data(), c.threads, out.pointers.data(),
+                                                       out.coeffs.data()));
+    const double used = static_cast<double>(counting_allocator::peak_bytes() - before);
+    EXPECT_EQ(counting_allocator::live_bytes(), before) << c.what;
+    EXPECT_LE(used, e.working_bytes) << c.what;
+    EXPECT_GT(used, 0.4 * e.working_bytes) << c.what << ": the estimate is far above the use";
+  }
+}
+
+TEST(PowerProfileEstimate, AFailedAllocationOnAWorkerEndsTheCallAndLeaksNothing) {
+  // One span: the sweeps and fits are split, the fits allocate on the
+  // workers. Three spans: two are solved side by side, each allocating on
+  // its own thread.
+  for (const std::vector<double>& spans : {std::vector<double>{30.0}, std::vector<double>{30.0, 30.0, 30.0}}) {
+    const Link link(11, 2, spans, 100.0);
+    Outputs out(link);
+    const std::size_t before = counting_allocator::live_bytes();
+    counting_allocator::fail_on_other_threads(true);
+    EXPECT_THROW(
+        power_profile::compute_power_profiles(link.in, link.nz.data(), 2, out.pointers.data(), out.coeffs.data()),
+        std::bad_alloc)
+        << spans.size() << " spans";
+    counting_allocator::fail_on_other_threads(false);
+    EXPECT_EQ(counting_allocator::live_bytes(), before) << spans.size() << " spans";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "tests/power_profile/test_link.h"
+
+#include <cmath>
+
+namespace test_link {
+
+Link::Link(std::size_t signals, std::size_t pumps, const std::vector<double>& span_km, double deltaz) {
+  const std::size_t S = span_km.size(), Ns = signals, Np = pumps;
+  const double per_dB_km = 1.0 / (10.0 * std::log10(std::exp(1.0))) / 1000.0 / 2.0;  // dB/km -> field 1/m
+  for (std::size_t k = 0; k < Ns; ++k) center_signal.push_back(192e12 + 100e9 * static_cast<double>(k));
+  for (std::size_t p = 0; p < Np; ++p) freq_pump_Hz.push_back(205e12 + 1.2e12 * static_cast<double>(p));
+  P_signal_W.assign((S + 1) * Ns, 1e-3);
+  P_pump_W.assign((S + 1) * Np, 0.15);
+  alpha_signal.assign(S * Ns, 0.2 * per_dB_km);
+  alpha_pump.assign(S * Np, 0.25 * per_dB_km);
+  direction_signal.assign(Ns, 1.0);
+  direction_pump.assign(Np, -1.0);
+  a_fiber.assign(S, 4.1e-6);
+  NA.assign(S, 0.12);
+  Ls_km = span_km;
+  freq_Raman.assign(S, 206e12);
+  const double shift[] = {0, 2, 4, 6, 8, 10, 12, 13.2, 14, 15, 16, 18, 20, 25};
+  const double gain[] = {0, 0.6, 1.2, 1.7, 2.1, 2.6, 3.4, 4.0, 3.6, 2.0, 1.2, 0.8, 0.5, 0.1};
+  for (std::size_t j = 0; j < 14; ++j)
+    for (std::size_t s = 0; s < S; ++s) {
+      freq_C_R.push_back(shift[j] * 1e12);
+      C_R.push_back(gain[j] * 1e-4);
+    }
+  in.Ns = Ns;
+  in.Np = Np;
+  in.Nspan = S;
+  in.deg = 9;
+  in.c = 299792458.0;
+  in.deltaz = deltaz;
+  in.a_fiber = a_fiber.data();
+  in.NA = NA.data();
+  in.Ls_km = Ls_km.data();
+  in.center_signal = center_signal.data();
+  in.freq_pump_Hz = freq_pump_Hz.data();
+  in.P_signal_W = P_signal_W.data();
+  in.P_pump_W = P_pump_W.data();
+  in.alpha_signal = alpha_signal.data();
+  in.alpha_pump = alpha_pump.data();
+  in.direction_signal = direction_signal.data();
+  in.direction_pump = direction_pump.data();
+  in.freq_Raman = freq_Raman.data();
+  in.C_R = C_R.data();
+  in.freq_C_R = freq_C_R.data();
+  in.gain_rows = S;
+  in.gain_cols = 14;
+  for (double L : Ls_km) nz.push_back(static_cast<std::size_t>(power_profile::span_samples(L, deltaz)));
+}
+
+Outputs::Outputs(const Link& l) {
+  const std::size_t N = l.in.Ns + l.in.Np;
+  for (std::size_t samples : l.nz) profiles.emplace_back(samples * (N + 1), -1.0);
+  for (std::vector<double>& p : profiles) pointers.push_back(p.data());
+  coeffs.assign(l.in.Nspan * l.in.Ns * (static_cast<std::size_t>(l.in.deg) + 1), -1.0);
+}
+
+}  // namespace test_link
