@@ -17,25 +17,34 @@ namespace {
 
 const frame::ModuleIdentity kModule{"Varnex", "Varnex:invalidInput", "Varnex:internalError"};
 
-nli::XciFields read_link(frame::LinkReader& r) {
+// The link as read and the threads of the call.
+struct VarnexInput {
   nli::XciFields in;
+  std::size_t threads = 1;
+};
+
+VarnexInput read_link(frame::LinkReader& r) {
+  VarnexInput v;
+  nli::XciFields& in = v.in;
   nli::read_interference_fields(r, in);
+  v.threads = r.threads();
   const nli::XciCost cost = nli::xci_cost(in.Nspan, in.Nch);
   const std::string size =
       "This link (" + std::to_string(in.Nspan) + " spans x " + std::to_string(in.Nch) + " channels)";
   frame::require_memory(r.view(), cost.bytes, size);
   frame::require_work(r.view(), cost.operations, size);
-  return in;
+  return v;
 }
 
 void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 1 || !mxIsStruct(prhs[0]))
     throw frame::ModuleError{kModule.input_error_id, "Input must be the parameter struct returned by Quellor."};
   frame::LinkReader reader(prhs[0], kModule.input_error_id);
-  const nli::XciFields in = read_link(reader);
+  const VarnexInput input = read_link(reader);
+  const nli::XciFields& in = input.in;
   frame::OwnedArray accumulated(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
   frame::OwnedArray per_span(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
-  if (in.Nspan * in.Nch > 0) nli::compute_xci(in, mxGetPr(accumulated.get()), mxGetPr(per_span.get()));
+  if (in.Nspan * in.Nch > 0) nli::compute_xci(in, mxGetPr(accumulated.get()), mxGetPr(per_span.get()), input.threads);
   frame::hand_back(nlhs, plhs, accumulated, per_span);
 }
 

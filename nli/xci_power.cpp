@@ -1,6 +1,7 @@
 #include "nli/xci_power.h"
 
 #include "nli/xci_stages.h"
+#include "parallel/thread_pool.h"
 
 namespace nli {
 
@@ -85,13 +86,18 @@ void accumulate_xci(const XciFields& in, const double* per_span, double* accumul
   }
 }
 
-void compute_xci(const XciFields& in, double* accumulated, double* per_span) {
+void compute_xci(const XciFields& in, double* accumulated, double* per_span, std::size_t threads) {
   const std::size_t S = in.Nspan, C = in.Nch;
   if (S == 0 || C == 0) return;
   XciTables tables = make_xci_tables(in);
-  prepare_xci_profiles(in, 0, S * C, tables);
   double* span_values = per_span ? per_span : accumulated;
-  for (std::size_t s = 0; s < S; ++s) xci_span_victims(in, tables, s, 0, C, span_values);
+  // Each task is one element (s, channel): its profile, then its pair sum as
+  // a victim.  Every element is formed by the same operations whichever
+  // thread takes it, so the results do not depend on the thread count.
+  parallel::ThreadPool pool(threads);
+  pool.run(S * C, [&](std::size_t e, std::size_t) { prepare_xci_profiles(in, e, e + 1, tables); });
+  pool.run(S * C,
+           [&](std::size_t e, std::size_t) { xci_span_victims(in, tables, e % S, e / S, e / S + 1, span_values); });
   accumulate_xci(in, span_values, accumulated);
 }
 

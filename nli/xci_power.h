@@ -37,7 +37,9 @@ struct XciFields {
 // A channel without power at the start of span s adds nothing there as an
 // interferer (its fit is not read) and holds nothing as a victim: both of its
 // outputs are 0 in that span, and nothing is carried across it.
-void compute_xci(const XciFields& in, double* accumulated, double* per_span);
+// The work is split over `threads` threads (1: none started); the results are
+// the same, bit for bit, for every thread count. No host function is called.
+void compute_xci(const XciFields& in, double* accumulated, double* per_span, std::size_t threads = 1);
 
 // What one call of compute_xci costs: the bytes it allocates and a count of
 // its floating-point operations (both estimates, for budgets).

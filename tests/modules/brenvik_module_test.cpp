@@ -315,4 +315,21 @@ TEST(BrenvikHazards, OddSampleGridsEndWithoutReadingOutsideTheProfile) {
   }
 }
 
+// num_threads changes how the spans are shared out, never a bit of the
+// result: 3 spans, not divisible by 2 or 7 threads.
+TEST(Brenvik, ResultsAreTheSameForEveryThreadCount) {
+  fixture::LinkShape shape;
+  shape.spans = 3;
+  auto outputs = [&](double threads) {
+    Array link = link_with_profiles(shape);
+    if (threads > 0) own_host::set_field(link.get(), "num_threads", own_host::scalar(threads));
+    own_host::Outputs out = own_host::call(2, {link.get()});
+    std::vector<double> all = own_host::values(out[0]), amp = own_host::values(out[1]);
+    all.insert(all.end(), amp.begin(), amp.end());
+    return all;
+  };
+  const std::vector<double> one = outputs(1);
+  for (double threads : {2.0, 7.0, 0.0}) EXPECT_EQ(outputs(threads), one) << threads;
+}
+
 }  // namespace

@@ -280,4 +280,33 @@ TEST(Quellor, ASignalLaunchedWithZeroPowerGivesAZeroProfileAndNaNFits) {
   expect_span_1_unchanged(p, "dark signal");
 }
 
+// num_threads changes how the work is split, never a bit of the result: 3
+// spans (not divisible by 2 or 7 threads) with an odd channel count.
+TEST(Quellor, ResultsAreTheSameForEveryThreadCount) {
+  fixture::LinkShape shape;
+  shape.spans = 3;
+  shape.signals = 4;
+  shape.pumps = 3;
+  auto outputs = [&](double threads) {
+    Array link = fixture::small_link(shape);
+    if (threads > 0) own_host::set_field(link.get(), "num_threads", own_host::scalar(threads));
+    own_host::Outputs out = own_host::call(1, {link.get()});
+    std::vector<double> all = own_host::values(field(out[0], "fitting_coeffi"));
+    const mxArray* cells = field(out[0], "SPPs_z");
+    for (std::size_t s = 0; s < shape.spans; ++s) {
+      const std::vector<double> cell = own_host::values(mxGetCell(cells, s));
+      all.insert(all.end(), cell.begin(), cell.end());
+    }
+    return all;
+  };
+  const std::vector<double> one = outputs(1);
+  for (double threads : {2.0, 7.0, 0.0}) EXPECT_EQ(outputs(threads), one) << threads;
+
+  Array link = fixture::small_link(shape);
+  own_host::set_field(link.get(), "num_threads", own_host::scalar(0));
+  HostError e = call_error(1, {link.get()});
+  EXPECT_EQ(e.id, kId);
+  EXPECT_NE(e.message.find("'num_threads' must be a thread count"), std::string::npos) << e.message;
+}
+
 }  // namespace

@@ -95,4 +95,22 @@ TEST(Varnex, ReturnsAccumulatedAndPerSpanInterference) {
   }
 }
 
+// num_threads changes how the pairs are shared out, never a bit of the
+// result.
+TEST(Varnex, ResultsAreTheSameForEveryThreadCount) {
+  fixture::LinkShape shape;
+  shape.spans = 3;
+  shape.signals = 5;
+  auto outputs = [&](double threads) {
+    Array link = link_with_fits(shape);
+    if (threads > 0) own_host::set_field(link.get(), "num_threads", own_host::scalar(threads));
+    own_host::Outputs out = own_host::call(2, {link.get()});
+    std::vector<double> all = own_host::values(out[0]), span = own_host::values(out[1]);
+    all.insert(all.end(), span.begin(), span.end());
+    return all;
+  };
+  const std::vector<double> one = outputs(1);
+  for (double threads : {2.0, 7.0, 0.0}) EXPECT_EQ(outputs(threads), one) << threads;
+}
+
 }  // namespace

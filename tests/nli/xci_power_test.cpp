@@ -281,4 +281,19 @@ TEST(ComputeXci, StagesSplitAnyWayGiveTheSameBits) {
   EXPECT_EQ(acc, whole.acc);
 }
 
+TEST(ComputeXci, EveryThreadCountGivesTheSameBits) {
+  // 3 spans x 5 channels: 15 elements, not divisible by 2 or 7 threads.
+  Link link(3, 5, 75e9);
+  for (std::size_t e = 0; e < 3 * 5; ++e) link.P[e + e / 3] = 1e-3 * (1.0 + 0.1 * static_cast<double>(e));
+  const nli::XciFields f = link.fields();
+  std::vector<double> acc1(15), span1(15);
+  nli::compute_xci(f, acc1.data(), span1.data(), 1);
+  for (std::size_t threads : {2u, 3u, 7u}) {
+    std::vector<double> acc(15), span(15);
+    nli::compute_xci(f, acc.data(), span.data(), threads);
+    EXPECT_EQ(acc, acc1) << threads;
+    EXPECT_EQ(span, span1) << threads;
+  }
+}
+
 }  // namespace
