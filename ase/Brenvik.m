@@ -15,7 +15,11 @@ function varargout = Brenvik(varargin)
 %              the same way.
 %   Row Nspan is the noise at the end of the link.
 %
-%   See also QUELLOR, VARNOTH.
+%   Optional: q.num_threads, the number of threads the call may use (1 to
+%   1024; every core when absent); spans are propagated side by side and the
+%   results are bit-identical for any count.
+%
+%   See also QUELLOR, VARNOTH, VARNEX.
 
 % This file holds the help text only.  The compiled module Brenvik.<mexext> in the
 % same folder takes precedence over it, so this body runs only when the

@@ -12,7 +12,14 @@ function s = sweep_launch_power(p, launch_dBm, workers)
   end
   launch_dBm = launch_dBm(:);
   t0 = tic;
-  [pts, engine, workers] = parallel_map(@(P) sweep_point(p, P), num2cell(launch_dBm), workers, 'points');
+  % Points in several workers: each module call then keeps to one thread, so
+  % that workers times threads does not exceed the cores.  The numbers do not
+  % depend on it.
+  q = p;
+  if (isempty(workers) || workers > 1) && ~isfield(q, 'num_threads')
+    q.num_threads = 1;
+  end
+  [pts, engine, workers] = parallel_map(@(P) sweep_point(q, P), num2cell(launch_dBm), workers, 'points');
   s = collect_sweep_points(pts);
   s.engine = engine;
   s.workers = workers;

@@ -20,6 +20,10 @@ function varargout = Varnex(varargin)
 %   over the fitted Raman power profiles of the interferers; see README.md.
 %   Total nonlinear interference: NLI = Varnoth(q) + Varnex(q).
 %
+%   Optional: q.num_threads, the number of threads the call may use (1 to
+%   1024; every core when absent); the results are bit-identical for any
+%   count.
+%
 %   See also QUELLOR, BRENVIK, VARNOTH.
 
 % This file holds the help text only.  The compiled module Varnex.<mexext> in the

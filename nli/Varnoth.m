@@ -14,7 +14,7 @@ function varargout = Varnoth(varargin)
 %   ML_factor holds the 24 coefficients of a fitted correction factor;
 %   zeros(1,24) with ML_factor(9) = 1 gives the neutral factor 1.
 %
-%   See also QUELLOR, BRENVIK.
+%   See also QUELLOR, BRENVIK, VARNEX.
 
 % This file holds the help text only.  The compiled module Varnoth.<mexext> in the
 % same folder takes precedence over it, so this body runs only when the

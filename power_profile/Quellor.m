@@ -20,9 +20,13 @@ function varargout = Quellor(varargin)
 %   at the last sample (z = L) to row s of P_pump_W, whatever their
 %   direction.  Spans are solved independently.
 %
-%   Next: [raman_ase, amp_ase] = Brenvik(q);  sci = Varnoth(q);
+%   Optional: p.num_threads, the number of threads the call may use (1 to
+%   1024; every core when absent).  Spans are solved side by side, or the
+%   work of each sweep split; the results are bit-identical for any count.
 %
-%   See also BRENVIK, VARNOTH.
+%   Next: [raman_ase, amp_ase] = Brenvik(q);  sci = Varnoth(q);  xci = Varnex(q);
+%
+%   See also BRENVIK, VARNOTH, VARNEX.
 
 % This file holds the help text only.  The compiled module Quellor.<mexext> in the
 % same folder takes precedence over it, so this body runs only when the
