@@ -6,6 +6,7 @@
 
 #include "ase/amplifier.h"
 #include "parallel/thread_pool.h"
+#include "physics/channels.h"
 #include "physics/raman.h"
 
 namespace ase {
@@ -32,16 +33,15 @@ AmplifierChain amplifier_chain(const LinkFields& in) {
 AseOutputs compute_ase(const LinkFields& in, Evaluation how, std::size_t threads) {
   const std::size_t Ns = in.Ns, Np = in.Np, N = Ns + Np, S = in.Nspan;
 
-  // Per call: channel frequencies, occupancy, doubled attenuation, bandwidths.
-  std::vector<double> freq_all(N), alpha_power(S * N), noise_bw(N, 0.0);
-  for (std::size_t k = 0; k < N; ++k) {
-    const bool signal = k < Ns;
-    const std::size_t col = signal ? k : k - Ns;
-    freq_all[k] = signal ? in.center_signal[col] : in.freq_pump_Hz[col];
-    if (signal) noise_bw[k] = in.CH_BR[col];
-    const double* alpha = signal ? in.alpha_signal : in.alpha_pump;
-    for (std::size_t s = 0; s < S; ++s) alpha_power[s + k * S] = 2.0 * alpha[s + col * S];
-  }
+  // Per call: channel frequencies, occupancy, doubled attenuation, bandwidths
+  // (none for the pumps), the gain curve of every span.
+  const std::vector<double> freq_all = physics::signals_then_pumps(in.center_signal, Ns, in.freq_pump_Hz, Np);
+  const std::vector<double> alpha_power = physics::signals_then_pumps(in.alpha_signal, Ns, in.alpha_pump, Np, S, 2.0);
+  std::vector<double> noise_bw(N, 0.0);
+  for (std::size_t k = 0; k < Ns; ++k) noise_bw[k] = in.CH_BR[k];
+  std::vector<physics::GainCurveRow> curves;
+  for (std::size_t s = 0; s < S; ++s)
+    curves.push_back(physics::gain_curve_row(in.C_R, in.freq_C_R, in.gain_rows, in.gain_cols, s));
   const std::vector<double> theta = thermal_occupancy_matrix(N, freq_all.data(), in.h_Planck, in.k_Boltz, in.T_room);
   const physics::FrequencyMatrices freq = physics::frequency_matrices(N, freq_all.data());
   const std::vector<double> A0(N, 0.0);
@@ -54,23 +54,16 @@ AseOutputs compute_ase(const LinkFields& in, Evaluation how, std::size_t threads
   // The Raman ASE at the end of every span. Spans are independent: they are
   // propagated side by side, each wholly by one thread.
   std::vector<double> Aend_all(S * Ns);
-  const std::size_t n = in.gain_cols;
   parallel::ThreadPool pool(std::min(std::max<std::size_t>(threads, 1), std::max<std::size_t>(S, 1)));
   struct SpanWork {
-    std::vector<double> ys, xs, alpha, Rec;
+    std::vector<double> alpha, Rec;
   };
   std::vector<SpanWork> work(pool.size());
   pool.run(S, [&](std::size_t s, std::size_t worker) {
     SpanWork& w = work[worker];
-    w.ys.resize(n);
-    w.xs.resize(n);
     w.alpha.resize(N);
-    for (std::size_t j = 0; j < n; ++j) {
-      w.ys[j] = in.C_R[s + j * in.gain_rows];
-      w.xs[j] = in.freq_C_R[s + j * in.gain_rows];
-    }
     const std::vector<double> K = physics::raman_coupling_matrix(
-        N, freq_all.data(), freq, in.c, in.a_fiber[s], in.NA[s], in.freq_Raman[s], w.ys.data(), w.xs.data(), n);
+        N, freq_all.data(), freq, in.c, physics::Fibre{in.a_fiber[s], in.NA[s]}, in.freq_Raman[s], curves[s].curve());
     for (std::size_t k = 0; k < N; ++k) w.alpha[k] = alpha_power[s + k * S];
 
     const SpanProfile& profile = in.profiles[s];

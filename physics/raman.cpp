@@ -7,21 +7,10 @@
 
 namespace physics {
 
-double effective_area(double f, double c, double NA, double a) { return effective_area(f, c, Fibre{a, NA}); }
-
-double gain_curve_lookup(double x, const double* xs, const double* ys, std::size_t n) {
-  if (n == 0) return 0.0;
-  std::size_t i = 0;
-  while (i < n && !(x < xs[i])) ++i;
-  if (i == n) return ys[n - 1];  // at/above the top, or NaN
-  if (i == 0) return ys[0];
-  const double s = (ys[i] - ys[i - 1]) / (xs[i] - xs[i - 1]);
-  return (ys[i] - xs[i] * s) + x * s;
-}
-
-std::vector<double> raman_gain_matrix(std::size_t N, double c, double a, double NA, const double* dF, const double* Fp,
-                                      double fR, const double* ys, const double* xs, std::size_t n) {
-  const double K = (kTwoPi * a) * NA;
+std::vector<double> raman_gain_matrix(std::size_t N, double c, const Fibre& fibre, const double* dF, const double* Fp,
+                                      double fR, const GainCurve& curve) {
+  const double a = fibre.core_radius;
+  const double K = (kTwoPi * a) * fibre.NA;
   const double aref_p = marcuse_area(c / (K * fR), a);
   std::vector<double> G(N * N, 0.0);
   for (std::size_t i = 0; i < N; ++i) {
@@ -31,7 +20,7 @@ std::vector<double> raman_gain_matrix(std::size_t N, double c, double a, double 
       const double p = Fp[at];
       const double d = fR - delta;
       if (d == 0.0) continue;  // shift at the reference pump itself: no signal
-      const double r = gain_curve_lookup(delta, xs, ys, n);
+      const double r = gain_curve_lookup(curve, delta);
       const double s = p - delta;
       const double aref_s = marcuse_area(c / (K * d), a);
       const double a_s = marcuse_area(c / (K * s), a);
@@ -62,15 +51,15 @@ FrequencyMatrices frequency_matrices(std::size_t N, const double* f) {
 }
 
 std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, const FrequencyMatrices& fm, double c,
-                                          double a, double NA, double fR, const double* ys, const double* xs,
-                                          std::size_t n, parallel::ThreadPool& pool) {
+                                          const Fibre& fibre, double fR, const GainCurve& curve,
+                                          parallel::ThreadPool& pool) {
   // The two gain matrices are independent: one task each.
   std::vector<double> G1, G2;
   pool.run(2, [&](std::size_t which, std::size_t) {
     if (which == 0)
-      G1 = raman_gain_matrix(N, c, a, NA, fm.dF1.data(), fm.Fk.data(), fR, ys, xs, n);
+      G1 = raman_gain_matrix(N, c, fibre, fm.dF1.data(), fm.Fk.data(), fR, curve);
     else
-      G2 = raman_gain_matrix(N, c, a, NA, fm.dF2.data(), fm.Fi.data(), fR, ys, xs, n);
+      G2 = raman_gain_matrix(N, c, fibre, fm.dF2.data(), fm.Fi.data(), fR, curve);
   });
   std::vector<double> C(N * N);
   for (std::size_t k = 0; k < N; ++k) {
@@ -83,15 +72,14 @@ std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, const 
 }
 
 std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, const FrequencyMatrices& fm, double c,
-                                          double a, double NA, double fR, const double* ys, const double* xs,
-                                          std::size_t n) {
+                                          const Fibre& fibre, double fR, const GainCurve& curve) {
   parallel::ThreadPool inline_pool(1);
-  return raman_coupling_matrix(N, f, fm, c, a, NA, fR, ys, xs, n, inline_pool);
+  return raman_coupling_matrix(N, f, fm, c, fibre, fR, curve, inline_pool);
 }
 
-std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, double c, double a, double NA, double fR,
-                                          const double* ys, const double* xs, std::size_t n) {
-  return raman_coupling_matrix(N, f, frequency_matrices(N, f), c, a, NA, fR, ys, xs, n);
+std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, double c, const Fibre& fibre, double fR,
+                                          const GainCurve& curve) {
+  return raman_coupling_matrix(N, f, frequency_matrices(N, f), c, fibre, fR, curve);
 }
 
 }  // namespace physics

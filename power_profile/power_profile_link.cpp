@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "parallel/thread_pool.h"
+#include "physics/channels.h"
 #include "power_profile/lanes.h"
 #include "power_profile/polynomial_fit.h"
 #include "power_profile/power_solver.h"
@@ -35,9 +36,9 @@ std::size_t lane_blocks(std::size_t n) { return (n + kLanes - 1) / kLanes; }
 // returns whether the solution holds a NaN (the fits are then skipped).
 bool solve_span(const LinkFields& in, const LinkArrays& a, std::size_t s, std::size_t nz, const PolynomialBasis* basis,
                 parallel::ThreadPool& pool, SpanWork& work, double* profile, double* fitting_coeffi) {
-  const std::size_t N = a.N, Ns = in.Ns, S = in.Nspan, rows = S + 1, n = in.gain_cols;
-  work.Cd = physics::raman_coupling_matrix(N, a.f.data(), a.freq, in.c, in.a_fiber[s], in.NA[s], in.freq_Raman[s],
-                                           a.ys.data() + s * n, a.xs.data() + s * n, n, pool);
+  const std::size_t N = a.N, Ns = in.Ns, S = in.Nspan, rows = S + 1;
+  work.Cd = physics::raman_coupling_matrix(N, a.f.data(), a.freq, in.c, physics::Fibre{in.a_fiber[s], in.NA[s]},
+                                           in.freq_Raman[s], a.curves[s].curve(), pool);
   double* Cd = work.Cd.data();
   for (std::size_t i = 0; i < N; ++i)
     for (std::size_t k = 0; k < N; ++k) Cd[k + i * N] = a.Dir[k] * Cd[k + i * N];
@@ -113,29 +114,12 @@ LinkArrays prepare_link(const LinkFields& in) {
   LinkArrays a;
   const std::size_t Ns = in.Ns, Np = in.Np, N = Ns + Np, S = in.Nspan, rows = S + 1;
   a.N = N;
-  a.f.resize(N);
-  a.Pmat.resize(rows * N);
-  a.A2.resize(S * N);
-  a.Dir.resize(N);
-  for (std::size_t k = 0; k < N; ++k) {
-    const bool signal = k < Ns;
-    const std::size_t col = signal ? k : k - Ns;
-    a.f[k] = signal ? in.center_signal[col] : in.freq_pump_Hz[col];
-    a.Dir[k] = signal ? in.direction_signal[col] : in.direction_pump[col];
-    const double* P = signal ? in.P_signal_W : in.P_pump_W;
-    const double* alpha = signal ? in.alpha_signal : in.alpha_pump;
-    for (std::size_t r = 0; r < rows; ++r) a.Pmat[r + k * rows] = P[r + col * rows];
-    for (std::size_t s = 0; s < S; ++s) a.A2[s + k * S] = alpha[s + col * S] * 2.0;
-  }
-  // Gain curve of every span as a contiguous run (row s of the fields).
-  const std::size_t n = in.gain_cols;
-  a.ys.resize(S * n);
-  a.xs.resize(S * n);
+  a.f = physics::signals_then_pumps(in.center_signal, Ns, in.freq_pump_Hz, Np);
+  a.Dir = physics::signals_then_pumps(in.direction_signal, Ns, in.direction_pump, Np);
+  a.Pmat = physics::signals_then_pumps(in.P_signal_W, Ns, in.P_pump_W, Np, rows, 1.0);
+  a.A2 = physics::signals_then_pumps(in.alpha_signal, Ns, in.alpha_pump, Np, S, 2.0);
   for (std::size_t s = 0; s < S; ++s)
-    for (std::size_t j = 0; j < n; ++j) {
-      a.ys[s * n + j] = in.C_R[s + j * in.gain_rows];
-      a.xs[s * n + j] = in.freq_C_R[s + j * in.gain_rows];
-    }
+    a.curves.push_back(physics::gain_curve_row(in.C_R, in.freq_C_R, in.gain_rows, in.gain_cols, s));
   a.freq = physics::frequency_matrices(N, a.f.data());
   return a;
 }

@@ -42,11 +42,11 @@ double span_samples(double Ls_km, double deltaz);
 // Arrays built once per call and shared by all spans.
 struct LinkArrays {
   std::size_t N = 0;
-  std::vector<double> f;       // N channel frequencies, signals then pumps
-  std::vector<double> Pmat;    // (Nspan+1) x N launch powers (W)
-  std::vector<double> A2;      // Nspan x N, twice the attenuation
-  std::vector<double> Dir;     // N direction signs
-  std::vector<double> ys, xs;  // gain curve of span s at s*gain_cols
+  std::vector<double> f;                      // N channel frequencies, signals then pumps
+  std::vector<double> Pmat;                   // (Nspan+1) x N launch powers (W)
+  std::vector<double> A2;                     // Nspan x N, twice the attenuation
+  std::vector<double> Dir;                    // N direction signs
+  std::vector<physics::GainCurveRow> curves;  // the gain curve of every span
   physics::FrequencyMatrices freq;
 };
 

@@ -47,8 +47,9 @@ Span c_plus_l_span() {
   s.profile = std::move(span.power);
 
   const fixture::GainCurveSamples& curve = fixture::silica_like_gain_curve();
-  s.K = physics::raman_coupling_matrix(N, s.f.data(), 299792458.0, 4.1e-6, 0.12, fixture::kGainCurvePumpHz,
-                                       curve.gain.data(), curve.shift.data(), curve.shift.size());
+  s.K = physics::raman_coupling_matrix(N, s.f.data(), 299792458.0, physics::Fibre{4.1e-6, 0.12},
+                                       fixture::kGainCurvePumpHz,
+                                       physics::GainCurve{curve.shift.data(), curve.gain.data(), curve.shift.size()});
   s.theta = ase::thermal_occupancy_matrix(N, s.f.data(), h, 1.380649e-23, 298.0);
   s.alpha.assign(N, shape.signal_loss);
   for (std::size_t k = Ns; k < N; ++k) s.alpha[k] = shape.pump_loss;

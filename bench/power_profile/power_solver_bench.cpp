@@ -39,7 +39,8 @@ Span make_span(std::size_t nz) {
   // Triangle-shaped silica gain curve, 0.4 /(W·km) at 13.2 THz.
   const double xs[] = {0.0, 13.2e12, 15e12};
   const double ys[] = {0.0, 4e-4, 0.0};
-  const std::vector<double> C0 = physics::raman_coupling_matrix(kN, f.data(), c, 4.1e-6, 0.12, 206e12, ys, xs, 3);
+  const std::vector<double> C0 =
+      physics::raman_coupling_matrix(kN, f.data(), c, physics::Fibre{4.1e-6, 0.12}, 206e12, {xs, ys, 3});
 
   Span s;
   s.nz = nz;

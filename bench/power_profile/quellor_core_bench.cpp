@@ -141,8 +141,8 @@ void BM_SweepOverProduct(benchmark::State& state) {
   const power_profile::LinkArrays a = power_profile::prepare_link(c.l.in);
   c.N = a.N;
   c.nz = c.l.nz[0];
-  c.Cd = physics::raman_coupling_matrix(c.N, a.f.data(), a.freq, c.l.in.c, c.l.a_fiber[0], c.l.NA[0], c.l.freq_Raman[0],
-                                        a.ys.data(), a.xs.data(), c.l.in.gain_cols);
+  c.Cd = physics::raman_coupling_matrix(c.N, a.f.data(), a.freq, c.l.in.c, physics::Fibre{c.l.a_fiber[0], c.l.NA[0]},
+                                        c.l.freq_Raman[0], a.curves[0].curve());
   for (std::size_t i = 0; i < c.N; ++i)
     for (std::size_t k = 0; k < c.N; ++k) c.Cd[k + i * c.N] = a.Dir[k] * c.Cd[k + i * c.N];
   c.Dir = a.Dir;

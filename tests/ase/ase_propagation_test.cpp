@@ -265,8 +265,9 @@ struct RealisticSpan {
     P = std::move(span.power);
     zg = std::move(span.z);
     const fixture::GainCurveSamples& curve = fixture::silica_like_gain_curve();
-    K = physics::raman_coupling_matrix(N, f.data(), 299792458.0, 4.1e-6, 0.12, fixture::kGainCurvePumpHz,
-                                       curve.gain.data(), curve.shift.data(), curve.shift.size());
+    K = physics::raman_coupling_matrix(N, f.data(), 299792458.0, physics::Fibre{4.1e-6, 0.12},
+                                       fixture::kGainCurvePumpHz,
+                                       physics::GainCurve{curve.shift.data(), curve.gain.data(), curve.shift.size()});
     theta = ase::thermal_occupancy_matrix(N, f.data(), kPlanck, kBoltz, 298.0);
     alpha.assign(N, fixture::power_attenuation(0.2));
     B.assign(N, 0.0);

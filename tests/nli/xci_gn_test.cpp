@@ -177,7 +177,7 @@ TEST_P(XciAgainstGn, AgreesWithTheGnIntegralOnEveryChannel) {
       for (std::size_t m = kPlanes; m-- > 0;) y = y * z + cm[m];
       return y;
     });
-    gamma.push_back(kTwoPi / kC * kN2 * f[i] / physics::effective_area(f[i], kC, kNA, kCoreRadius));
+    gamma.push_back(kTwoPi / kC * kN2 * f[i] / physics::effective_area(f[i], kC, physics::Fibre{kCoreRadius, kNA}));
   }
   // Converged far below the differences under test: with every quadrature
   // step halved (refine = 2) the five values moved by less than 1e-11

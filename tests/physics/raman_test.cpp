@@ -34,9 +34,9 @@ TEST(EffectiveArea, MatchesMarcuseFormula) {
       {193.4e12, kC, kNA, kCore, 8.526414527469068383007607e-11},
   };
   for (const Case& k : cases) {
-    EXPECT_NEAR(effective_area(k.f, k.c, k.NA, k.a), k.expected, 1e-14 * k.expected);
+    EXPECT_NEAR(effective_area(k.f, k.c, physics::Fibre{k.a, k.NA}), k.expected, 1e-14 * k.expected);
   }
-  EXPECT_FALSE(std::isfinite(effective_area(193.4e12, kC, kNA, 0.0)));
+  EXPECT_FALSE(std::isfinite(effective_area(193.4e12, kC, physics::Fibre{0.0, kNA})));
 }
 
 TEST(GainCurveLookup, InterpolatesAndClamps) {
@@ -49,31 +49,33 @@ TEST(GainCurveLookup, InterpolatesAndClamps) {
       {15.0, 2.5}, {10.0, 1.0}, {5.0, 0.5}, {-5.0, 0.0}, {20.0, 4.0}, {25.0, 4.0}, {kNaN, 4.0},
   };
   for (const Case& k : cases) {
-    EXPECT_NEAR(gain_curve_lookup(k.x, xs, ys, 3), k.expected, 1e-15) << "x = " << k.x;
+    EXPECT_NEAR(gain_curve_lookup({xs, ys, 3}, k.x), k.expected, 1e-15) << "x = " << k.x;
   }
 }
 
 TEST(GainCurveLookup, DegenerateCurves) {
   const double xs[] = {7.0};
   const double ys[] = {3.0};
-  for (double x : {-1e9, 7.0, 8.0, kNaN}) EXPECT_EQ(gain_curve_lookup(x, xs, ys, 1), 3.0);
-  EXPECT_EQ(gain_curve_lookup(1.0, nullptr, nullptr, 0), 0.0);
+  for (double x : {-1e9, 7.0, 8.0, kNaN}) EXPECT_EQ(gain_curve_lookup({xs, ys, 1}, x), 3.0);
+  EXPECT_EQ(gain_curve_lookup({nullptr, nullptr, 0}, 1.0), 0.0);
 
   // A repeated breakpoint is a step, never a zero divisor.
   const double sx[] = {0.0, 1.0, 1.0, 2.0};
   const double sy[] = {0.0, 1.0, 5.0, 5.0};
-  EXPECT_EQ(gain_curve_lookup(1.0, sx, sy, 4), 5.0);
-  EXPECT_NEAR(gain_curve_lookup(0.5, sx, sy, 4), 0.5, 1e-15);
+  EXPECT_EQ(gain_curve_lookup({sx, sy, 4}, 1.0), 5.0);
+  EXPECT_NEAR(gain_curve_lookup({sx, sy, 4}, 0.5), 0.5, 1e-15);
 }
 
 // Gain curve of the matrix tests: triangle peaking at 13.2 THz.
 const double kXs[] = {0.0, 13.2e12, 20e12};
 const double kYs[] = {0.0, 4e-4, 0.0};
 const double kFR = 206e12;
+const physics::Fibre kFibre{kCore, kNA};
+const physics::GainCurve kCurve{kXs, kYs, 3};
 
 // One pair (N = 1): shift dF with pump frequency Fp.
 double gain_element(double dF, double Fp, const double* ys = kYs, double a = kCore) {
-  return raman_gain_matrix(1, kC, a, kNA, &dF, &Fp, kFR, ys, kXs, 3)[0];
+  return raman_gain_matrix(1, kC, physics::Fibre{a, kNA}, &dF, &Fp, kFR, physics::GainCurve{kXs, ys, 3})[0];
 }
 
 TEST(RamanGainMatrix, RescalesCurveToThePair) {
@@ -89,7 +91,7 @@ TEST(RamanGainMatrix, NonFiniteAndDegenerateElementsAreZero) {
   const double flat[] = {1e-3, 1e-3, 1e-3};
   const double xs_wide[] = {0.0, 1e12, 1e15};
   double dF = kFR, Fp = 300e12;
-  EXPECT_EQ(raman_gain_matrix(1, kC, kCore, kNA, &dF, &Fp, kFR, flat, xs_wide, 3)[0], 0.0);
+  EXPECT_EQ(raman_gain_matrix(1, kC, kFibre, &dF, &Fp, kFR, physics::GainCurve{xs_wide, flat, 3})[0], 0.0);
 
   EXPECT_EQ(gain_element(12e12, 12e12, flat), 0.0);  // signal frequency 0
   EXPECT_EQ(gain_element(12e12, 10e12, flat), 0.0);  // negative signal frequency: NaN area
@@ -114,8 +116,8 @@ TEST(RamanGainMatrix, TransposedInputsGiveBitwiseTransposedResult) {
       ASSERT_EQ(fm.Fi[i + k * N], kF[i]);
     }
   }
-  const auto G1 = raman_gain_matrix(N, kC, kCore, kNA, fm.dF1.data(), fm.Fk.data(), kFR, kYs, kXs, 3);
-  const auto G2 = raman_gain_matrix(N, kC, kCore, kNA, fm.dF2.data(), fm.Fi.data(), kFR, kYs, kXs, 3);
+  const auto G1 = raman_gain_matrix(N, kC, kFibre, fm.dF1.data(), fm.Fk.data(), kFR, kCurve);
+  const auto G2 = raman_gain_matrix(N, kC, kFibre, fm.dF2.data(), fm.Fi.data(), kFR, kCurve);
   for (std::size_t i = 0; i < N; ++i) {
     for (std::size_t k = 0; k < N; ++k) {
       const double a = G1[i + k * N], b = G2[k + i * N];
@@ -126,9 +128,9 @@ TEST(RamanGainMatrix, TransposedInputsGiveBitwiseTransposedResult) {
 
 TEST(RamanCouplingMatrix, GainUpwardsDepletionDownwards) {
   const std::size_t N = kF.size();
-  const auto C = raman_coupling_matrix(N, kF.data(), kC, kCore, kNA, kFR, kYs, kXs, 3);
+  const auto C = raman_coupling_matrix(N, kF.data(), kC, kFibre, kFR, kCurve);
   const physics::FrequencyMatrices fm = physics::frequency_matrices(N, kF.data());
-  const auto G1 = raman_gain_matrix(N, kC, kCore, kNA, fm.dF1.data(), fm.Fk.data(), kFR, kYs, kXs, 3);
+  const auto G1 = raman_gain_matrix(N, kC, kFibre, fm.dF1.data(), fm.Fk.data(), kFR, kCurve);
   for (std::size_t k = 0; k < N; ++k) {
     for (std::size_t i = 0; i < N; ++i) {
       const double cki = C[k + i * N];
@@ -150,7 +152,7 @@ TEST(RamanCouplingMatrix, GainUpwardsDepletionDownwards) {
   EXPECT_EQ(C[1 + 2 * N], C[2 + 1 * N]);
   EXPECT_NEAR(C[1 + 2 * N], 0.0, 1e-18);
 
-  const auto C2 = raman_coupling_matrix(N, kF.data(), fm, kC, kCore, kNA, kFR, kYs, kXs, 3);
+  const auto C2 = raman_coupling_matrix(N, kF.data(), fm, kC, kFibre, kFR, kCurve);
   EXPECT_EQ(C, C2);
 }
 

@@ -172,7 +172,7 @@ Span realistic_span() {
   const double xs[] = {0.0, 13.2e12, 15e12, 20e12};
   const double ys[] = {0.0, 4e-4, 1.5e-4, 0.0};
   const std::vector<double> C0 =
-      physics::raman_coupling_matrix(s.N, f.data(), 299792458.0, 4.1e-6, 0.12, 206e12, ys, xs, 4);
+      physics::raman_coupling_matrix(s.N, f.data(), 299792458.0, physics::Fibre{4.1e-6, 0.12}, 206e12, {xs, ys, 4});
   // 0.2 dB/km (signals) and 0.25 dB/km (pumps) as power coefficients 2·alpha in 1/m.
   const double per_db_km = std::log(10.0) / 10 / 1000;
   for (std::size_t i = 0; i < s.N; ++i) {
