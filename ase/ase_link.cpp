@@ -139,7 +139,7 @@ CallEstimate estimate_call(const LinkFields& in, std::size_t threads, Evaluation
     per_thread += 2.0 * padded * n + n + 64.0 * padded + lanes * n;
     per_row += 4.0;  // the row index: a slot per row, the read rows as they grow
   }
-  e.working_bytes = 8.0 * (per_call + together * per_thread + rows_held * per_row) + 16384.0 * together;
+  e.working_bytes = 8.0 * (per_call + together * per_thread + rows_held * per_row) + parallel::kBytesPerThread * together;
   return e;
 }
 

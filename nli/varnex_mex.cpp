@@ -28,7 +28,7 @@ VarnexInput read_link(frame::LinkReader& r) {
   nli::XciFields& in = v.in;
   nli::read_interference_fields(r, in);
   v.threads = r.threads();
-  const nli::XciCost cost = nli::xci_cost(in.Nspan, in.Nch);
+  const nli::XciCost cost = nli::xci_cost(in.Nspan, in.Nch, v.threads);
   const std::string size =
       "This link (" + std::to_string(in.Nspan) + " spans x " + std::to_string(in.Nch) + " channels)";
   frame::require_memory(r.view(), cost.bytes, size);

@@ -101,14 +101,15 @@ void compute_xci(const XciFields& in, double* accumulated, double* per_span, std
   accumulate_xci(in, span_values, accumulated);
 }
 
-XciCost xci_cost(std::size_t Nspan, std::size_t Nch) {
+XciCost xci_cost(std::size_t Nspan, std::size_t Nch, std::size_t threads) {
   const double n = static_cast<double>(Nspan) * static_cast<double>(Nch);
   const double pairs = n * (Nch > 0 ? static_cast<double>(Nch - 1) : 0.0);
   XciCost cost;
   // The tables of make_xci_tables: one profile and one γ per element, the
   // span dispersions and the frequency offsets.
   cost.bytes = n * static_cast<double>(sizeof(CrossChannelProfile) + sizeof(double)) +
-               static_cast<double>(Nspan) * sizeof(SpanDispersion) + 2.0 * static_cast<double>(Nch) * sizeof(double);
+               static_cast<double>(Nspan) * sizeof(SpanDispersion) + 2.0 * static_cast<double>(Nch) * sizeof(double) +
+               parallel::kBytesPerThread * static_cast<double>(threads);
   // Per element: the compensated autocorrelation (55 coefficient pairs of up
   // to 20 terms, about 12 operations each) and the series moments. Per pair:
   // Si, three sines and cosines and the 19 sine moments, or the series.

@@ -47,7 +47,7 @@ struct XciCost {
   double bytes = 0.0;
   double operations = 0.0;
 };
-XciCost xci_cost(std::size_t Nspan, std::size_t Nch);
+XciCost xci_cost(std::size_t Nspan, std::size_t Nch, std::size_t threads);
 
 }  // namespace nli
 

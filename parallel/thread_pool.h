@@ -19,6 +19,10 @@ namespace parallel {
 // The machine's hardware threads, at least 1.
 std::size_t default_thread_count();
 
+// Bytes a memory estimate allows per thread for the pool itself, the tasks'
+// bookkeeping and allocator rounding.
+inline constexpr double kBytesPerThread = 16384.0;
+
 class ThreadPool {
  public:
   // `threads` workers in all, counting the calling thread; 0 is taken as 1.

@@ -226,9 +226,7 @@ CallEstimate estimate_call(const LinkFields& in, const std::size_t* nz, std::siz
   const double lanes = static_cast<double>(kLanes);
   const double per_thread = lanes * (largest + 2.0 * terms) + SpanSolver::packing_doubles(n, largest);
   const double together = T > 1.0 && spans >= T ? T : 1.0;
-  // 16 KiB per thread for the pool, the tasks' bookkeeping and allocator
-  // rounding.
-  e.working_bytes = 8.0 * (per_call + together * per_span + T * per_thread) + 16384.0 * T;
+  e.working_bytes = 8.0 * (per_call + together * per_span + T * per_thread) + parallel::kBytesPerThread * T;
   return e;
 }
 

@@ -72,7 +72,7 @@ void BM_ComputeXci(benchmark::State& state) {
     benchmark::DoNotOptimize(acc.data());
     benchmark::ClobberMemory();
   }
-  const nli::XciCost cost = nli::xci_cost(kSpans, kChannels);
+  const nli::XciCost cost = nli::xci_cost(kSpans, kChannels, 1);
   state.counters["pairs"] = static_cast<double>(kSpans * kChannels * (kChannels - 1));
   state.counters["est_bytes"] = cost.bytes;
   state.counters["est_ops"] = cost.operations;
