@@ -34,7 +34,8 @@ class ThreadPool {
 
   std::size_t size() const { return size_; }
 
-  // Calls task(index, worker) for every index in [0, count). Worker w (0 is
+  // Calls task(index, worker) for every index in [0, count). A task must not
+  // call run() on the same pool (a pool of 1 inside it is fine). Worker w (0 is
   // the calling thread) takes the indices [count*w/size, count*(w+1)/size) in
   // ascending order. Returns when every task has finished; if tasks threw,
   // rethrows the exception of the lowest-numbered worker that failed (each

@@ -100,6 +100,14 @@ bool solve_span(const LinkFields& in, const LinkArrays& a, std::size_t s, std::s
   return false;
 }
 
+// No more threads than there is work to share: spans, or in a span the
+// channel blocks and column chunks of a sweep.
+std::size_t threads_used(const LinkFields& in, const std::size_t* nz, std::size_t threads) {
+  std::size_t useful = std::max(in.Nspan, lane_blocks(in.Ns + in.Np));
+  for (std::size_t s = 0; s < in.Nspan; ++s) useful = std::max(useful, SpanSolver::column_chunks(nz[s]).count);
+  return std::max<std::size_t>(std::min(threads, useful), 1);
+}
+
 void lower_to(std::atomic<std::size_t>& first, std::size_t s) {
   std::size_t seen = first.load();
   while (s < seen && !first.compare_exchange_weak(seen, s)) {
@@ -129,7 +137,7 @@ std::optional<std::size_t> compute_power_profiles(const LinkFields& in, const st
   const std::size_t S = in.Nspan;
   if (S == 0) return std::nullopt;
   const LinkArrays arrays = prepare_link(in);
-  parallel::ThreadPool pool(threads);
+  parallel::ThreadPool pool(threads_used(in, nz, threads));
   const std::size_t T = pool.size();
 
   // The fits depend on the z samples alone, z_j = j·deltaz: spans with the
@@ -181,7 +189,7 @@ CallEstimate estimate_call(const LinkFields& in, const std::size_t* nz, std::siz
   const std::size_t S = in.Nspan;
   const double n = static_cast<double>(in.Ns + in.Np), ns = static_cast<double>(in.Ns), spans = static_cast<double>(S),
                terms = static_cast<double>(in.deg) + 1.0;
-  const double T = static_cast<double>(std::max<std::size_t>(threads, 1));
+  const double T = static_cast<double>(threads_used(in, nz, threads));
   CallEstimate e;
 
   // Every sweep costs about 2·N²·nz for the coupling product plus the
