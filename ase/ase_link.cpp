@@ -40,8 +40,7 @@ AseOutputs compute_ase(const LinkFields& in, Evaluation how, std::size_t threads
   std::vector<double> noise_bw(N, 0.0);
   for (std::size_t k = 0; k < Ns; ++k) noise_bw[k] = in.CH_BR[k];
   std::vector<physics::GainCurveRow> curves;
-  for (std::size_t s = 0; s < S; ++s)
-    curves.push_back(physics::gain_curve_row(in.C_R, in.freq_C_R, in.gain_rows, in.gain_cols, s));
+  for (std::size_t s = 0; s < S; ++s) curves.push_back(physics::gain_curve_row(in.gain_curves, s));
   const std::vector<double> theta = thermal_occupancy_matrix(N, freq_all.data(), in.h_Planck, in.k_Boltz, in.T_room);
   const physics::FrequencyMatrices freq = physics::frequency_matrices(N, freq_all.data());
   const std::vector<double> A0(N, 0.0);
@@ -132,14 +131,15 @@ CallEstimate estimate_call(const LinkFields& in, std::size_t threads, Evaluation
   // while it is built), the propagation's state and scratch, with row sums
   // also its padded couplings and the sums of a run of rows; per row held,
   // the recorded ASE and, with row sums, the row index.
-  const double gain = 2.0 * static_cast<double>(in.gain_cols);
+  const double gain = 2.0 * static_cast<double>(in.gain_curves.cols);
   double per_thread = gain + n + 3.0 * n * n + 6.0 * n;
   double per_row = n;
   if (how == Evaluation::row_sums) {
     per_thread += 2.0 * padded * n + n + 64.0 * padded + lanes * n;
     per_row += 4.0;  // the row index: a slot per row, the read rows as they grow
   }
-  e.working_bytes = 8.0 * (per_call + together * per_thread + rows_held * per_row) + parallel::kBytesPerThread * together;
+  e.working_bytes =
+      8.0 * (per_call + together * per_thread + rows_held * per_row) + parallel::kBytesPerThread * together;
   return e;
 }
 

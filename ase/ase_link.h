@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ase/ase_propagation.h"
+#include "physics/gain_curve.h"
 
 namespace ase {
 
@@ -35,10 +36,8 @@ struct LinkFields {
   const double* P_signal_W = nullptr;     // (Nspan+1) x Ns
   const double* extra_loss = nullptr;     // Nspan x Ns, linear
   const double* NF_dB = nullptr;          // Nspan x Ns
-  const double* C_R = nullptr;            // gain_rows x gain_cols, row s for span s
-  const double* freq_C_R = nullptr;       // gain_rows x gain_cols
-  std::size_t gain_rows = 0, gain_cols = 0;
-  const double* Nch_per_band = nullptr;  // Nband
+  physics::GainCurveTable gain_curves;    // C_R and freq_C_R, a row per span
+  const double* Nch_per_band = nullptr;   // Nband
   int Nband = 0;
 };
 

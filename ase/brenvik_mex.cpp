@@ -100,11 +100,7 @@ BrenvikInput read_link(frame::LinkReader& r) {
   in.P_signal_W = r.launch_by_signal("P_signal_W");
   in.extra_loss = r.span_by_signal("extra_loss");
   in.NF_dB = r.span_by_signal("NF_dB");
-  const frame::GainCurveFields g = r.gain_curves();
-  in.C_R = g.gain;
-  in.freq_C_R = g.shift;
-  in.gain_rows = g.rows;
-  in.gain_cols = g.cols;
+  in.gain_curves = r.gain_curves();
   in.Nband = static_cast<int>(r.count("Nband"));
   in.Nch_per_band = frame::read_doubles(v, "Nch_per_band", static_cast<std::size_t>(in.Nband), "one per band, Nband");
   check_bands(v, in);

@@ -93,9 +93,9 @@ const double* LinkReader::span_lengths_km(const char* name) {
   return L;
 }
 
-GainCurveFields LinkReader::gain_curves() {
+physics::GainCurveTable LinkReader::gain_curves() {
   const std::size_t S = spans();
-  GainCurveFields g;
+  physics::GainCurveTable g;
   g.gain = read_doubles(v_, "C_R", 0, "");
   g.shift = read_doubles(v_, "freq_C_R", 0, "");
   const mxArray* gain = require_field(v_, "C_R");

@@ -14,6 +14,7 @@
 
 #include "host/field_reader.h"
 #include "mex.h"
+#include "physics/gain_curve.h"
 
 namespace frame {
 
@@ -21,13 +22,6 @@ namespace frame {
 inline constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
 // More threads than this would only cost memory: each holds its own buffers.
 inline constexpr std::int64_t kMaxThreads = 1024;
-
-// The gain curves of the spans: row s of both fields belongs to span s.
-struct GainCurveFields {
-  const double* gain = nullptr;   // C_R, rows x cols
-  const double* shift = nullptr;  // freq_C_R, rows x cols
-  std::size_t rows = 0, cols = 0;
-};
 
 class LinkReader {
  public:
@@ -57,7 +51,7 @@ class LinkReader {
   const double* launch_by_pump(const char* name);
   // Ls_km: one non-negative, finite length per span.
   const double* span_lengths_km(const char* name);
-  GainCurveFields gain_curves();
+  physics::GainCurveTable gain_curves();
   // fitting_degree and fitting_coeffi as Quellor returns them: a degree of at
   // least 9 and an Nspan x Nch_signal x (10 or more) array, whose first
   // `planes` planes the caller reads.

@@ -15,7 +15,9 @@ double gain_curve_lookup(const GainCurve& curve, double shift) {
   return (ys[i] - xs[i] * s) + shift * s;
 }
 
-GainCurveRow gain_curve_row(const double* gain, const double* shift, std::size_t rows, std::size_t n, std::size_t s) {
+GainCurveRow gain_curve_row(const GainCurveTable& table, std::size_t s) {
+  const std::size_t rows = table.rows, n = table.cols;
+  const double *gain = table.gain, *shift = table.shift;
   GainCurveRow row;
   row.shift.resize(n);
   row.gain.resize(n);

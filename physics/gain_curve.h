@@ -19,13 +19,20 @@ struct GainCurve {
 // n == 0 reads nothing and gives 0.
 double gain_curve_lookup(const GainCurve& curve, double shift);
 
-// Row s of the gain-curve fields (column-major, `rows` x n: row s belongs to
-// span s), copied into contiguous samples.
+// The gain curves of all spans as the struct holds them: two column-major
+// rows x cols matrices, row s of both belonging to span s.
+struct GainCurveTable {
+  const double* gain = nullptr;   // C_R, 1/(W·m)
+  const double* shift = nullptr;  // freq_C_R, Hz
+  std::size_t rows = 0, cols = 0;
+};
+
+// Row s of the table, copied into contiguous samples.
 struct GainCurveRow {
   std::vector<double> shift, gain;
   GainCurve curve() const { return GainCurve{shift.data(), gain.data(), shift.size()}; }
 };
-GainCurveRow gain_curve_row(const double* gain, const double* shift, std::size_t rows, std::size_t n, std::size_t s);
+GainCurveRow gain_curve_row(const GainCurveTable& table, std::size_t s);
 
 }  // namespace physics
 

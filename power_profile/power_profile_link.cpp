@@ -126,8 +126,7 @@ LinkArrays prepare_link(const LinkFields& in) {
   a.Dir = physics::signals_then_pumps(in.direction_signal, Ns, in.direction_pump, Np);
   a.Pmat = physics::signals_then_pumps(in.P_signal_W, Ns, in.P_pump_W, Np, rows, 1.0);
   a.A2 = physics::signals_then_pumps(in.alpha_signal, Ns, in.alpha_pump, Np, S, 2.0);
-  for (std::size_t s = 0; s < S; ++s)
-    a.curves.push_back(physics::gain_curve_row(in.C_R, in.freq_C_R, in.gain_rows, in.gain_cols, s));
+  for (std::size_t s = 0; s < S; ++s) a.curves.push_back(physics::gain_curve_row(in.gain_curves, s));
   a.freq = physics::frequency_matrices(N, a.f.data());
   return a;
 }
@@ -222,7 +221,7 @@ CallEstimate estimate_call(const LinkFields& in, const std::size_t* nz, std::siz
   // Per call: frequencies, launch powers, attenuation, directions, gain
   // curves, the four N×N frequency matrices, the fit bases (one per
   // distinct sample count) and the samples they are built on.
-  const double per_call = (spans + 4.0) * n + spans * n + 2.0 * spans * static_cast<double>(in.gain_cols) +
+  const double per_call = (spans + 4.0) * n + spans * n + 2.0 * spans * static_cast<double>(in.gain_curves.cols) +
                           4.0 * n * n + bases + largest + 4.0 * spans;
   // Per span solved at once: the solver's arrays, the coupling matrix (three
   // N×N while it is built), z, steps, launch powers, attenuation and NaN

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "physics/gain_curve.h"
 #include "physics/raman.h"
 
 namespace power_profile {
@@ -30,9 +31,7 @@ struct LinkFields {
   const double* direction_signal = nullptr;  // Ns
   const double* direction_pump = nullptr;    // Np
   const double* freq_Raman = nullptr;        // Nspan
-  const double* C_R = nullptr;               // gain_rows x gain_cols
-  const double* freq_C_R = nullptr;          // gain_rows x gain_cols
-  std::size_t gain_rows = 0, gain_cols = 0;
+  physics::GainCurveTable gain_curves;       // C_R and freq_C_R, a row per span
 };
 
 // Samples of a span of `Ls_km` with step `deltaz`, trunc(L/dz) + 1, as a

@@ -46,11 +46,7 @@ QuellorInput read_link(frame::LinkReader& r) {
   in.direction_signal = r.per_signal("direction_signal");
   in.direction_pump = r.per_pump("direction_pump");
   in.freq_Raman = r.per_span("freq_Raman");
-  const frame::GainCurveFields g = r.gain_curves();
-  in.C_R = g.gain;
-  in.freq_C_R = g.shift;
-  in.gain_rows = g.rows;
-  in.gain_cols = g.cols;
+  in.gain_curves = r.gain_curves();
   q.threads = r.threads();
 
   q.nz.resize(in.Nspan);

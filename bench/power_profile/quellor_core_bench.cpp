@@ -94,10 +94,10 @@ ExampleLink example_link(std::size_t spans, bool pumps) {
   in.direction_signal = l.direction_signal.data();
   in.direction_pump = l.direction_pump.data();
   in.freq_Raman = l.freq_Raman.data();
-  in.C_R = l.C_R.data();
-  in.freq_C_R = l.freq_C_R.data();
-  in.gain_rows = S;
-  in.gain_cols = shift.size();
+  in.gain_curves.gain = l.C_R.data();
+  in.gain_curves.shift = l.freq_C_R.data();
+  in.gain_curves.rows = S;
+  in.gain_curves.cols = shift.size();
   for (std::size_t s = 0; s < S; ++s)
     l.nz.push_back(static_cast<std::size_t>(power_profile::span_samples(l.Ls_km[s], in.deltaz)));
   return l;

@@ -77,10 +77,10 @@ struct SmallLink {
     in.P_signal_W = P_signal_W.data();
     in.extra_loss = extra_loss.data();
     in.NF_dB = NF_dB.data();
-    in.C_R = C_R.data();
-    in.freq_C_R = freq_C_R.data();
-    in.gain_rows = S;
-    in.gain_cols = 6;
+    in.gain_curves.gain = C_R.data();
+    in.gain_curves.shift = freq_C_R.data();
+    in.gain_curves.rows = S;
+    in.gain_curves.cols = 6;
     in.Nch_per_band = bands.data();
     in.Nband = 2;
   }

@@ -60,7 +60,7 @@ TEST(LinkReader, ReadsCountsOnceAndAcceptsFieldsOfTheRightShape) {
   frame::LinkReader r(s.get(), "Test:invalidInput");
   EXPECT_EQ(r.signals(), 3u);
   EXPECT_EQ(r.channels(), 4u);
-  const frame::GainCurveFields g = r.gain_curves();
+  const physics::GainCurveTable g = r.gain_curves();
   EXPECT_EQ(g.rows, 2u);
   EXPECT_EQ(g.cols, 4u);
   EXPECT_NO_THROW(read_all(s.get()));

@@ -101,10 +101,10 @@ Solved solve_link(double pump_scale) {
   link.direction_signal = dir_signal.data();
   link.direction_pump = dir_pump.data();
   link.freq_Raman = fR;
-  link.C_R = gain.data();
-  link.freq_C_R = shift.data();
-  link.gain_rows = 1;
-  link.gain_cols = shift.size();
+  link.gain_curves.gain = gain.data();
+  link.gain_curves.shift = shift.data();
+  link.gain_curves.rows = 1;
+  link.gain_curves.cols = shift.size();
 
   Solved out;
   out.nz = static_cast<std::size_t>(power_profile::span_samples(kLs_km, kDeltaz));

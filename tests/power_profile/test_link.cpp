@@ -44,10 +44,10 @@ Link::Link(std::size_t signals, std::size_t pumps, const std::vector<double>& sp
   in.direction_signal = direction_signal.data();
   in.direction_pump = direction_pump.data();
   in.freq_Raman = freq_Raman.data();
-  in.C_R = C_R.data();
-  in.freq_C_R = freq_C_R.data();
-  in.gain_rows = S;
-  in.gain_cols = 14;
+  in.gain_curves.gain = C_R.data();
+  in.gain_curves.shift = freq_C_R.data();
+  in.gain_curves.rows = S;
+  in.gain_curves.cols = 14;
   for (double L : Ls_km) nz.push_back(static_cast<std::size_t>(power_profile::span_samples(L, deltaz)));
 }
 
