@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/nli/xci_link.h"
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -12,18 +14,9 @@ constexpr double kPi = 3.141592653589793;
 
 // The span fixtures of interference_kernel_test.cpp with coefficients for z
 // in m, each rounded once (to_metres() in tests/nli/xci_reference_values.py):
-// the Taylor polynomial of a 0.2 dB/km decay, the toolkit's fit of a
-// counter-pumped 80 km span and of a co-pumped 100 km span.
-const double kTaylorM[10] = {1.0,
-                             -4.605170185988092e-05,
-                             1.0603796220956798e-09,
-                             -1.6277428738347813e-14,
-                             1.8740082382596279e-19,
-                             -1.7260253734258613e-24,
-                             1.3247734316599565e-29,
-                             -8.715438729527948e-35,
-                             5.017009824378504e-40,
-                             -2.5671315628930274e-45};
+// the Taylor polynomial of a 0.2 dB/km decay (kTaylorM, in xci_link.h), the
+// toolkit's fit of a counter-pumped 80 km span and of a co-pumped 100 km span.
+using nli_test::kTaylorM;
 const double kRamanFitM[10] = {0.9999992809502083,     -4.502478643227091e-05,  1.0659451632939628e-09,
                                -1.575299800538514e-14, 1.864327016522391e-19,   -1.4970307780717837e-24,
                                9.325390044371187e-30,  -1.0842548219469967e-35, -1.8891690455834236e-40,
