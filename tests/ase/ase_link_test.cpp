@@ -52,48 +52,34 @@ TEST(ComputeAse, FlatProfilesMatchTheClosedForm) {
   const std::size_t Ns = 2, Np = 1, N = 3, S = 2, R = 11;
   const double dz = 1000.0;
   const double power[2][3] = {{1.0e-3, 1.5e-3, 0.35}, {0.8e-3, 1.2e-3, 0.28}};  // signals, then the pump
-  std::vector<std::vector<double>> cells(S, std::vector<double>(R * (N + 1)));
+  ase_test::AseLinkArrays link;
+  link.Ns = Ns;
+  link.Np = Np;
+  link.S = S;
+  link.deltaz = dz;
+  link.rows = {R, R};
+  link.cells.assign(S, std::vector<double>(R * (N + 1)));
   for (std::size_t s = 0; s < S; ++s)
     for (std::size_t j = 0; j < R; ++j) {
-      for (std::size_t k = 0; k < N; ++k) cells[s][j + k * R] = power[s][k];
-      cells[s][j + N * R] = static_cast<double>(j) * dz;
+      for (std::size_t k = 0; k < N; ++k) link.cells[s][j + k * R] = power[s][k];
+      link.cells[s][j + N * R] = static_cast<double>(j) * dz;
     }
-  const std::vector<double> a_fiber{4.1e-6, 3.9e-6}, NA{0.12, 0.13}, freq_Raman{205.5e12, 206.0e12},
-      alpha_signal{2.3e-5, 2.4e-5, 2.5e-5, 2.2e-5}, alpha_pump{2.9e-5, 3.1e-5}, CH_BR{64e9, 40e9},
-      center_signal{193.0e12, 194.6e12}, freq_pump_Hz{206.2e12},
-      P_signal_W{1.0e-3, 1.1e-3, 0.9e-3, 1.5e-3, 1.4e-3, 1.6e-3}, extra_loss{1.1, 1.05, 1.25, 1.2},
-      NF_dB{5.0, 4.5, 5.5, 6.0}, bands{2};
+  link.a_fiber = {4.1e-6, 3.9e-6};
+  link.NA = {0.12, 0.13};
+  link.freq_Raman = {205.5e12, 206.0e12};
+  link.alpha_signal = {2.3e-5, 2.4e-5, 2.5e-5, 2.2e-5};
+  link.alpha_pump = {2.9e-5, 3.1e-5};
+  link.CH_BR = {64e9, 40e9};
+  link.center_signal = {193.0e12, 194.6e12};
+  link.freq_pump_Hz = {206.2e12};
+  link.P_signal_W = {1.0e-3, 1.1e-3, 0.9e-3, 1.5e-3, 1.4e-3, 1.6e-3};
+  link.extra_loss = {1.1, 1.05, 1.25, 1.2};
+  link.NF_dB = {5.0, 4.5, 5.5, 6.0};
+  link.bands = {2};
   // Gain curves of span 0 and span 1 as the rows of a 2 x 5 matrix.
-  const std::vector<double> C_R{0, 0, 1.5e-4, 1.2e-4, 3.0e-4, 2.8e-4, 2.5e-4, 3.1e-4, 0.5e-4, 0.4e-4},
-      freq_C_R{0, 0, 5e12, 5e12, 10e12, 10e12, 15e12, 15e12, 20e12, 20e12};
-
-  ase::LinkFields in;
-  in.Ns = Ns;
-  in.Np = Np;
-  in.Nspan = S;
-  in.k_Boltz = 1.380649e-23;
-  in.h_Planck = 6.62607015e-34;
-  in.T_room = 298.0;
-  in.c = 299792458.0;
-  in.deltaz = dz;
-  for (std::size_t s = 0; s < S; ++s) in.profiles.push_back(ase::SpanProfile{cells[s].data(), R});
-  in.a_fiber = a_fiber.data();
-  in.NA = NA.data();
-  in.freq_Raman = freq_Raman.data();
-  in.alpha_signal = alpha_signal.data();
-  in.alpha_pump = alpha_pump.data();
-  in.CH_BR = CH_BR.data();
-  in.center_signal = center_signal.data();
-  in.freq_pump_Hz = freq_pump_Hz.data();
-  in.P_signal_W = P_signal_W.data();
-  in.extra_loss = extra_loss.data();
-  in.NF_dB = NF_dB.data();
-  in.gain_curves.gain = C_R.data();
-  in.gain_curves.shift = freq_C_R.data();
-  in.gain_curves.rows = S;
-  in.gain_curves.cols = 5;
-  in.Nch_per_band = bands.data();
-  in.Nband = 1;
+  link.C_R = {0, 0, 1.5e-4, 1.2e-4, 3.0e-4, 2.8e-4, 2.5e-4, 3.1e-4, 0.5e-4, 0.4e-4};
+  link.freq_C_R = {0, 0, 5e12, 5e12, 10e12, 10e12, 15e12, 15e12, 20e12, 20e12};
+  const ase::LinkFields in = link.fields();
 
   // ase_reference.py (mpmath, 40 digits); element s + 2*j.
   const double raman[] = {2.502217776988372620301e-8, 5.176868560621215193452e-8, 1.486814511325877062514e-8,

@@ -10,17 +10,58 @@
 
 namespace ase_test {
 
+// The owned arrays of an ASE link and the fields that point into them.
+struct AseLinkArrays {
+  std::size_t Ns = 0, Np = 0, S = 0;
+  double deltaz = 0.0;
+  std::vector<std::vector<double>> cells;  // SPPs_z layout, one per span
+  std::vector<std::size_t> rows;           // of each cell
+  std::vector<double> a_fiber, NA, freq_Raman, alpha_signal, alpha_pump, CH_BR, center_signal, freq_pump_Hz, P_signal_W,
+      extra_loss, NF_dB, C_R, freq_C_R, bands;
+
+  // The fields; the gain curves have C_R.size() / S samples per span.
+  ase::LinkFields fields() const {
+    ase::LinkFields in;
+    in.Ns = Ns;
+    in.Np = Np;
+    in.Nspan = S;
+    in.k_Boltz = 1.380649e-23;
+    in.h_Planck = 6.62607015e-34;
+    in.T_room = 298.0;
+    in.c = 299792458.0;
+    in.deltaz = deltaz;
+    for (std::size_t s = 0; s < S; ++s) in.profiles.push_back(ase::SpanProfile{cells[s].data(), rows[s]});
+    in.a_fiber = a_fiber.data();
+    in.NA = NA.data();
+    in.freq_Raman = freq_Raman.data();
+    in.alpha_signal = alpha_signal.data();
+    in.alpha_pump = alpha_pump.data();
+    in.CH_BR = CH_BR.data();
+    in.center_signal = center_signal.data();
+    in.freq_pump_Hz = freq_pump_Hz.data();
+    in.P_signal_W = P_signal_W.data();
+    in.extra_loss = extra_loss.data();
+    in.NF_dB = NF_dB.data();
+    in.gain_curves = physics::GainCurveTable{C_R.data(), freq_C_R.data(), S, S == 0 ? 0 : C_R.size() / S};
+    in.Nch_per_band = bands.data();
+    in.Nband = static_cast<int>(bands.size());
+    return in;
+  }
+};
+
 // A 3-span link with 11 signals in two bands and 3 counter-propagating pumps;
 // the span profiles (made by hand, SPPs_z layout) have different lengths.
-struct SmallLink {
-  const std::size_t Ns = 11, Np = 3, N = 14, S = 3;
-  std::vector<std::vector<double>> cells;
-  std::vector<double> a_fiber, NA, freq_Raman, alpha_signal, alpha_pump, CH_BR, center_signal, freq_pump_Hz, P_signal_W,
-      extra_loss, NF_dB, C_R, freq_C_R, bands{6, 5};
+struct SmallLink : AseLinkArrays {
+  static constexpr std::size_t N = 14;
   ase::LinkFields in;
 
   SmallLink() {
-    const std::size_t rows[] = {201, 1001, 151};
+    Ns = 11;
+    Np = 3;
+    S = 3;
+    deltaz = 200.0;
+    bands = {6, 5};
+    rows = {201, 1001, 151};
     for (std::size_t i = 0; i < Ns; ++i) center_signal.push_back(190e12 + 400e9 * static_cast<double>(i));
     for (std::size_t p = 0; p < Np; ++p) freq_pump_Hz.push_back(203e12 + 1.7e12 * static_cast<double>(p));
     for (std::size_t s = 0; s < S; ++s) {
@@ -28,7 +69,7 @@ struct SmallLink {
       shape.signals = Ns;
       shape.pumps = Np;
       shape.rows = rows[s];
-      shape.dz = 200.0;
+      shape.dz = deltaz;
       shape.pump_W = 0.15;
       shape.signal_loss = fixture::power_attenuation(0.2);
       shape.pump_loss = fixture::power_attenuation(0.25);
@@ -56,33 +97,7 @@ struct SmallLink {
         C_R.push_back(gain[j]);
         freq_C_R.push_back(shift[j]);
       }
-
-    in.Ns = Ns;
-    in.Np = Np;
-    in.Nspan = S;
-    in.k_Boltz = 1.380649e-23;
-    in.h_Planck = 6.62607015e-34;
-    in.T_room = 298.0;
-    in.c = 299792458.0;
-    in.deltaz = 200.0;
-    for (std::size_t s = 0; s < S; ++s) in.profiles.push_back(ase::SpanProfile{cells[s].data(), rows[s]});
-    in.a_fiber = a_fiber.data();
-    in.NA = NA.data();
-    in.freq_Raman = freq_Raman.data();
-    in.alpha_signal = alpha_signal.data();
-    in.alpha_pump = alpha_pump.data();
-    in.CH_BR = CH_BR.data();
-    in.center_signal = center_signal.data();
-    in.freq_pump_Hz = freq_pump_Hz.data();
-    in.P_signal_W = P_signal_W.data();
-    in.extra_loss = extra_loss.data();
-    in.NF_dB = NF_dB.data();
-    in.gain_curves.gain = C_R.data();
-    in.gain_curves.shift = freq_C_R.data();
-    in.gain_curves.rows = S;
-    in.gain_curves.cols = 6;
-    in.Nch_per_band = bands.data();
-    in.Nband = 2;
+    in = fields();
   }
 };
 
