@@ -13,7 +13,7 @@ namespace ase {
 
 namespace {
 
-AmplifierChain amplifier_chain(const LinkFields& in) {
+AmplifierChain amplifier_chain(const AseFields& in) {
   AmplifierChain chain;
   chain.Ns = in.Ns;
   chain.Nspan = in.Nspan;
@@ -30,7 +30,7 @@ AmplifierChain amplifier_chain(const LinkFields& in) {
 
 }  // namespace
 
-AseOutputs compute_ase(const LinkFields& in, Evaluation how, std::size_t threads) {
+AseOutputs compute_ase(const AseFields& in, Evaluation how, std::size_t threads) {
   const std::size_t Ns = in.Ns, Np = in.Np, N = Ns + Np, S = in.Nspan;
 
   // Per call: channel frequencies, occupancy, doubled attenuation, bandwidths
@@ -97,7 +97,7 @@ AseOutputs compute_ase(const LinkFields& in, Evaluation how, std::size_t threads
   return out;
 }
 
-CallEstimate estimate_call(const LinkFields& in, std::size_t threads, Evaluation how) {
+CallEstimate estimate_call(const AseFields& in, std::size_t threads, Evaluation how) {
   const double n = static_cast<double>(in.Ns + in.Np), ns = static_cast<double>(in.Ns),
                spans = static_cast<double>(in.Nspan), lanes = 8.0;
   const double padded = std::ceil(n / lanes) * lanes;

@@ -21,7 +21,7 @@ struct SpanProfile {
 // The link as read from the parameter struct: counts and column-major arrays,
 // each at least as long as its use below requires.  Channel order: the Ns
 // signals, then the Np pumps.
-struct LinkFields {
+struct AseFields {
   std::size_t Ns = 0, Np = 0, Nspan = 0;
   double k_Boltz = 0.0, h_Planck = 0.0, T_room = 0.0, c = 0.0, deltaz = 0.0;
   std::vector<SpanProfile> profiles;      // Nspan
@@ -51,7 +51,7 @@ struct AseOutputs {
 // by side; the amplifiers and the accumulation follow in span order. The
 // outputs are the same for every thread count, bit for bit. No host function
 // is called.
-AseOutputs compute_ase(const LinkFields& in, Evaluation how = Evaluation::row_sums, std::size_t threads = 1);
+AseOutputs compute_ase(const AseFields& in, Evaluation how = Evaluation::row_sums, std::size_t threads = 1);
 
 // What a call of compute_ase with these fields and thread count needs: the
 // two Nspan x Ns host arrays the caller fills from the result, the bytes the
@@ -64,7 +64,7 @@ struct CallEstimate {
   double working_bytes = 0.0;
   double operations = 0.0;
 };
-CallEstimate estimate_call(const LinkFields& in, std::size_t threads, Evaluation how = Evaluation::row_sums);
+CallEstimate estimate_call(const AseFields& in, std::size_t threads, Evaluation how = Evaluation::row_sums);
 
 }  // namespace ase
 

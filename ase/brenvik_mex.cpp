@@ -23,7 +23,7 @@ std::string span_cell(std::size_t s) {
 }
 
 // The profile matrix of every span: N+1 columns and at least one row.
-void read_profiles(const frame::StructView& v, const mxArray* cells, std::size_t N, ase::LinkFields& in) {
+void read_profiles(const frame::StructView& v, const mxArray* cells, std::size_t N, ase::AseFields& in) {
   const std::size_t S = in.Nspan;
   const std::size_t have = mxGetNumberOfElements(cells);
   if (have < S)
@@ -50,7 +50,7 @@ void read_profiles(const frame::StructView& v, const mxArray* cells, std::size_t
 }
 
 // Band counts are truncated toward zero; every band must lie on the signals.
-void check_bands(const frame::StructView& v, const ase::LinkFields& in) {
+void check_bands(const frame::StructView& v, const ase::AseFields& in) {
   double total = 0.0;
   for (int b = 0; b < in.Nband; ++b) {
     const double count = std::trunc(in.Nch_per_band[b]);
@@ -66,14 +66,14 @@ void check_bands(const frame::StructView& v, const ase::LinkFields& in) {
 
 // The link as read and the threads of the call.
 struct BrenvikInput {
-  ase::LinkFields in;
+  ase::AseFields in;
   std::size_t threads = 1;
 };
 
 BrenvikInput read_link(frame::LinkReader& r) {
   const frame::StructView& v = r.view();
   BrenvikInput b;
-  ase::LinkFields& in = b.in;
+  ase::AseFields& in = b.in;
   in.k_Boltz = r.scalar("k_Boltz");
   in.h_Planck = r.scalar("h_Planck");
   in.T_room = r.scalar("T_room");
@@ -122,7 +122,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (!mxIsStruct(prhs[0]))
     reader.fail(std::string("The argument must be the parameter struct; it is ") + frame::kind_of(prhs[0]) + ".");
   const BrenvikInput input = read_link(reader);
-  const ase::LinkFields& in = input.in;
+  const ase::AseFields& in = input.in;
   const ase::AseOutputs result = ase::compute_ase(in, ase::Evaluation::row_sums, input.threads);
 
   const std::size_t count = in.Nspan * in.Ns;

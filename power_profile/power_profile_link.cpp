@@ -34,8 +34,9 @@ std::size_t lane_blocks(std::size_t n) { return (n + kLanes - 1) / kLanes; }
 
 // Solves span s into `profile` and its signals' fits into `fitting_coeffi`;
 // returns whether the solution holds a NaN (the fits are then skipped).
-bool solve_span(const LinkFields& in, const LinkArrays& a, std::size_t s, std::size_t nz, const PolynomialBasis* basis,
-                parallel::ThreadPool& pool, SpanWork& work, double* profile, double* fitting_coeffi) {
+bool solve_span(const ProfileFields& in, const LinkArrays& a, std::size_t s, std::size_t nz,
+                const PolynomialBasis* basis, parallel::ThreadPool& pool, SpanWork& work, double* profile,
+                double* fitting_coeffi) {
   const std::size_t N = a.N, Ns = in.Ns, S = in.Nspan, rows = S + 1;
   work.Cd = physics::raman_coupling_matrix(N, a.f.data(), a.freq, in.c, physics::Fibre{in.a_fiber[s], in.NA[s]},
                                            in.freq_Raman[s], a.curves[s].curve(), pool);
@@ -102,7 +103,7 @@ bool solve_span(const LinkFields& in, const LinkArrays& a, std::size_t s, std::s
 
 // No more threads than there is work to share: spans, or in a span the
 // channel blocks and column chunks of a sweep.
-std::size_t threads_used(const LinkFields& in, const std::size_t* nz, std::size_t threads) {
+std::size_t threads_used(const ProfileFields& in, const std::size_t* nz, std::size_t threads) {
   std::size_t useful = std::max(in.Nspan, lane_blocks(in.Ns + in.Np));
   for (std::size_t s = 0; s < in.Nspan; ++s) useful = std::max(useful, SpanSolver::column_chunks(nz[s]).count);
   return std::max<std::size_t>(std::min(threads, useful), 1);
@@ -118,7 +119,7 @@ void lower_to(std::atomic<std::size_t>& first, std::size_t s) {
 
 double span_samples(double Ls_km, double deltaz) { return std::trunc((Ls_km * 1000.0) / deltaz) + 1.0; }
 
-LinkArrays prepare_link(const LinkFields& in) {
+LinkArrays prepare_link(const ProfileFields& in) {
   LinkArrays a;
   const std::size_t Ns = in.Ns, Np = in.Np, N = Ns + Np, S = in.Nspan, rows = S + 1;
   a.N = N;
@@ -131,7 +132,7 @@ LinkArrays prepare_link(const LinkFields& in) {
   return a;
 }
 
-std::optional<std::size_t> compute_power_profiles(const LinkFields& in, const std::size_t* nz, std::size_t threads,
+std::optional<std::size_t> compute_power_profiles(const ProfileFields& in, const std::size_t* nz, std::size_t threads,
                                                   double* const* profiles, double* fitting_coeffi) {
   const std::size_t S = in.Nspan;
   if (S == 0) return std::nullopt;
@@ -184,7 +185,7 @@ std::optional<std::size_t> compute_power_profiles(const LinkFields& in, const st
   return std::nullopt;
 }
 
-CallEstimate estimate_call(const LinkFields& in, const std::size_t* nz, std::size_t threads) {
+CallEstimate estimate_call(const ProfileFields& in, const std::size_t* nz, std::size_t threads) {
   const std::size_t S = in.Nspan;
   const double n = static_cast<double>(in.Ns + in.Np), ns = static_cast<double>(in.Ns), spans = static_cast<double>(S),
                terms = static_cast<double>(in.deg) + 1.0;

@@ -15,7 +15,7 @@ namespace power_profile {
 
 // The link as read from the parameter struct: counts and column-major arrays,
 // each at least as long as its use below requires.
-struct LinkFields {
+struct ProfileFields {
   std::size_t Ns = 0, Np = 0, Nspan = 0;
   int deg = 0;
   double c = 0.0, deltaz = 0.0;
@@ -49,7 +49,7 @@ struct LinkArrays {
   physics::FrequencyMatrices freq;
 };
 
-LinkArrays prepare_link(const LinkFields& in);
+LinkArrays prepare_link(const ProfileFields& in);
 
 // Solves every span with `threads` threads (at least 1) and writes, into
 // arrays the caller allocated:
@@ -64,7 +64,7 @@ LinkArrays prepare_link(const LinkFields& in);
 // Returns the first span (from 0) whose solution holds a NaN, if any; the
 // outputs are then incomplete and the caller discards them. No host function
 // is called.
-std::optional<std::size_t> compute_power_profiles(const LinkFields& in, const std::size_t* nz, std::size_t threads,
+std::optional<std::size_t> compute_power_profiles(const ProfileFields& in, const std::size_t* nz, std::size_t threads,
                                                   double* const* profiles, double* fitting_coeffi);
 
 // What a call of compute_power_profiles with these fields, sample counts and
@@ -77,7 +77,7 @@ struct CallEstimate {
   double working_bytes = 0.0;
   double operations = 0.0;
 };
-CallEstimate estimate_call(const LinkFields& in, const std::size_t* nz, std::size_t threads);
+CallEstimate estimate_call(const ProfileFields& in, const std::size_t* nz, std::size_t threads);
 
 }  // namespace power_profile
 

@@ -18,14 +18,14 @@ const frame::ModuleIdentity kModule{"Quellor", "Quellor_mex:InvalidInput", "Quel
 
 // The link as read, with the sample count of every span and the threads.
 struct QuellorInput {
-  power_profile::LinkFields in;
+  power_profile::ProfileFields in;
   std::vector<std::size_t> nz;
   std::size_t threads = 1;
 };
 
 QuellorInput read_link(frame::LinkReader& r) {
   QuellorInput q;
-  power_profile::LinkFields& in = q.in;
+  power_profile::ProfileFields& in = q.in;
   in.Ns = r.signals();
   in.Np = r.pumps();
   in.c = r.scalar("c");
@@ -80,7 +80,7 @@ void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 1 || !mxIsStruct(prhs[0])) throw frame::ModuleError{kModule.input_error_id, "Input must be a struct."};
   frame::LinkReader reader(prhs[0], kModule.input_error_id);
   const QuellorInput link = read_link(reader);
-  const power_profile::LinkFields& in = link.in;
+  const power_profile::ProfileFields& in = link.in;
   const std::size_t N = in.Ns + in.Np;
 
   frame::OwnedArray copy(mxDuplicateArray(prhs[0]));

@@ -23,7 +23,7 @@
 namespace {
 
 struct ExampleLink {
-  power_profile::LinkFields in;
+  power_profile::ProfileFields in;
   std::vector<std::size_t> nz;
   std::vector<double> a_fiber, NA, Ls_km, center_signal, freq_pump_Hz, P_signal_W, P_pump_W, alpha_signal, alpha_pump,
       direction_signal, direction_pump, freq_Raman, C_R, freq_C_R;
@@ -75,7 +75,7 @@ ExampleLink example_link(std::size_t spans, bool pumps) {
       l.C_R.push_back(gain[j]);
     }
 
-  power_profile::LinkFields& in = l.in;
+  power_profile::ProfileFields& in = l.in;
   in.Ns = Ns;
   in.Np = Np;
   in.Nspan = S;

@@ -79,7 +79,7 @@ TEST(ComputeAse, FlatProfilesMatchTheClosedForm) {
   // Gain curves of span 0 and span 1 as the rows of a 2 x 5 matrix.
   link.C_R = {0, 0, 1.5e-4, 1.2e-4, 3.0e-4, 2.8e-4, 2.5e-4, 3.1e-4, 0.5e-4, 0.4e-4};
   link.freq_C_R = {0, 0, 5e12, 5e12, 10e12, 10e12, 15e12, 15e12, 20e12, 20e12};
-  const ase::LinkFields in = link.fields();
+  const ase::AseFields in = link.fields();
 
   // ase_reference.py (mpmath, 40 digits); element s + 2*j.
   const double raman[] = {2.502217776988372620301e-8, 5.176868560621215193452e-8, 1.486814511325877062514e-8,

@@ -20,8 +20,8 @@ struct AseLinkArrays {
       extra_loss, NF_dB, C_R, freq_C_R, bands;
 
   // The fields; the gain curves have C_R.size() / S samples per span.
-  ase::LinkFields fields() const {
-    ase::LinkFields in;
+  ase::AseFields fields() const {
+    ase::AseFields in;
     in.Ns = Ns;
     in.Np = Np;
     in.Nspan = S;
@@ -53,7 +53,7 @@ struct AseLinkArrays {
 // the span profiles (made by hand, SPPs_z layout) have different lengths.
 struct SmallLink : AseLinkArrays {
   static constexpr std::size_t N = 14;
-  ase::LinkFields in;
+  ase::AseFields in;
 
   SmallLink() {
     Ns = 11;

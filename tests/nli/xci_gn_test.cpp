@@ -82,7 +82,7 @@ Solved solve_link(double pump_scale) {
   read_gain_curve(shift, gain);
   const double fR[1] = {kC / 1450e-9};
 
-  power_profile::LinkFields link;
+  power_profile::ProfileFields link;
   link.Ns = kChannels;
   link.Np = pumps;
   link.Nspan = 1;

@@ -13,7 +13,7 @@
 namespace test_link {
 
 struct Link {
-  power_profile::LinkFields in;
+  power_profile::ProfileFields in;
   std::vector<std::size_t> nz;
   std::vector<double> a_fiber, NA, Ls_km, center_signal, freq_pump_Hz, P_signal_W, P_pump_W, alpha_signal, alpha_pump,
       direction_signal, direction_pump, freq_Raman, C_R, freq_C_R;
