@@ -72,15 +72,10 @@ fprintf('Check at a %g m step: on-off gain %.2f-%.2f dB, ripple %.2f dB\n', fine
         max(fine_gain_dB), max(fine_gain_dB - target_dB) - min(fine_gain_dB - target_dB));
 
 % ---- Figure -----------------------------------------------------------------
-if ~exist('figure_dir', 'var') || isempty(figure_dir)
-  figure_dir = fullfile(fileparts(mfilename('fullpath')), 'figures');
+if ~exist('figure_dir', 'var')
+  figure_dir = '';
 end
-if ~exist(figure_dir, 'dir')
-  mkdir(figure_dir);
-end
-if exist('OCTAVE_VERSION', 'builtin')
-  warning('off', 'Octave:gnuplot-graphics');   % octave-cli draws through gnuplot
-end
+figure_dir = figure_folder(figure_dir);
 design_file = fullfile(figure_dir, 'pump_design.png');
 pump_design_figure(p, d, design_file);
 fprintf('Total run time %.1f s; figure written to %s\n', toc(t_start), design_file);

@@ -42,15 +42,10 @@ for k = rows
 end
 
 % ---- Figures ------------------------------------------------------------
-if ~exist('figure_dir', 'var') || isempty(figure_dir)
-  figure_dir = fullfile(fileparts(mfilename('fullpath')), 'figures');
+if ~exist('figure_dir', 'var')
+  figure_dir = '';
 end
-if ~exist(figure_dir, 'dir')
-  mkdir(figure_dir);
-end
-if exist('OCTAVE_VERSION', 'builtin')
-  warning('off', 'Octave:gnuplot-graphics');   % octave-cli draws through gnuplot
-end
+figure_dir = figure_folder(figure_dir);
 files = {fullfile(figure_dir, 'power_profiles_span1.png'), fullfile(figure_dir, 'snr_vs_wavelength.png'), ...
          fullfile(figure_dir, 'noise_vs_span.png')};
 link_figures(p, r, files);

@@ -71,15 +71,10 @@ if ~inside || ~worst_inside
 end
 
 % ---- Figure -----------------------------------------------------------------
-if ~exist('figure_dir', 'var') || isempty(figure_dir)
-  figure_dir = fullfile(fileparts(mfilename('fullpath')), 'figures');
+if ~exist('figure_dir', 'var')
+  figure_dir = '';
 end
-if ~exist(figure_dir, 'dir')
-  mkdir(figure_dir);
-end
-if exist('OCTAVE_VERSION', 'builtin')
-  warning('off', 'Octave:gnuplot-graphics');   % octave-cli draws through gnuplot
-end
+figure_dir = figure_folder(figure_dir);
 sweep_file = fullfile(figure_dir, 'launch_power_sweep.png');
 sweep_figure(s, opt_dBm, opt_gsnr_dB, sweep_file);
 fprintf('Total run time %.1f s; figure written to %s\n', toc(t_start), sweep_file);
