@@ -28,17 +28,17 @@ struct ExampleLink {
     link.beta3.assign(S, 0.14);
     for (std::size_t ch = 0; ch < C; ++ch) {
       const double band_start = ch < 48 ? 186.0e12 : 191.2e12;
-      link.center[ch] = band_start + 100e9 * static_cast<double>(ch % 48);
+      link.center_signal[ch] = band_start + 100e9 * static_cast<double>(ch % 48);
     }
     // 0 dBm at every span input, with a small ripple so that no two spans
     // carry exactly alike.
     for (std::size_t ch = 0; ch < C; ++ch)
       for (std::size_t s = 0; s <= S; ++s)
-        link.P[s + ch * (S + 1)] = 1e-3 * (1.0 + 0.01 * static_cast<double>((s + 3 * ch) % 7));
+        link.P_signal_W[s + ch * (S + 1)] = 1e-3 * (1.0 + 0.01 * static_cast<double>((s + 3 * ch) % 7));
     for (std::size_t ch = 0; ch < C; ++ch)
       for (std::size_t s = 0; s < S; ++s)
         for (std::size_t m = 0; m < 10; ++m)
-          link.coeff[s + ch * S + m * n] =
+          link.fitting_coeffi[s + ch * S + m * n] =
               bench_fixture::kExampleLinkFits[ch][m] * (1.0 + 1e-3 * static_cast<double>(s));
     fields = link.fields();
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "nli/sci_power.h"
+#include "tests/nli/interference_link.h"
 
 namespace nli_test {
 
@@ -15,16 +16,21 @@ namespace nli_test {
 // every span.  The dispersion changes sign from span to span, so the
 // dispersion collected before span 2 is smaller than before span 1, and
 // channel 1 sits on freq_beta.  Values copied into sci_reference.py.
-struct SciLink {
+struct SciLink : InterferenceArrays {
   static constexpr std::size_t kChannels = 3, kPlanes = 10;
   std::size_t spans;
-  std::vector<double> ML, Ls_km{12.0, 7.5, 9.25}, center_signal{193.1e12, 193.4e12, 194.05e12},
-      roll_off{0.1, 0.25, 0.05}, CH_BR{64e9, 32e9, 96e9}, PHI{1.2, 0.9, 1.5}, beta2{-21.7, 16.9, -4.3},
-      beta3{0.14, -0.08, 0.12}, beta4{2e-3, -1e-3, 5e-4}, n2{2.6e-20, 2.3e-20, 2.9e-20}, NA{0.12, 0.14, 0.11},
-      a_fiber{4.1e-6, 3.0e-6, 4.5e-6};
-  std::vector<double> P_signal_W, alpha_signal, fitting_coeffi;
+  std::vector<double> ML, roll_off{0.1, 0.25, 0.05}, PHI{1.2, 0.9, 1.5}, alpha_signal;
 
   explicit SciLink(std::size_t n) : spans(n) {
+    Ls_km = {12.0, 7.5, 9.25};
+    center_signal = {193.1e12, 193.4e12, 194.05e12};
+    CH_BR = {64e9, 32e9, 96e9};
+    beta2 = {-21.7, 16.9, -4.3};
+    beta3 = {0.14, -0.08, 0.12};
+    beta4 = {2e-3, -1e-3, 5e-4};
+    n2 = {2.6e-20, 2.3e-20, 2.9e-20};
+    NA = {0.12, 0.14, 0.11};
+    a_fiber = {4.1e-6, 3.0e-6, 4.5e-6};
     ML.resize(24);
     for (std::size_t k = 0; k < 24; ++k) ML[k] = 1e6 + 11.0 * static_cast<double>(k);  // must not be read
     const std::size_t used[] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 22, 23};
@@ -59,24 +65,10 @@ struct SciLink {
 
   nli::SciFields fields() const {
     nli::SciFields f;
-    f.Nspan = spans;
-    f.Nch = kChannels;
+    point(f, spans, kChannels, 193.4e12);
     f.ML_factor = ML.data();
-    f.c = 299792458.0;
-    f.Ls_km = Ls_km.data();
-    f.center_signal = center_signal.data();
-    f.freq_beta = 193.4e12;
     f.roll_off = roll_off.data();
-    f.CH_BR = CH_BR.data();
     f.PHI = PHI.data();
-    f.P_signal_W = P_signal_W.data();
-    f.beta2_ps_2_per_km = beta2.data();
-    f.beta3_ps_3_per_km = beta3.data();
-    f.beta4_ps_4_per_km = beta4.data();
-    f.n2 = n2.data();
-    f.NA = NA.data();
-    f.a_fiber = a_fiber.data();
-    f.fitting_coeffi = fitting_coeffi.data();
     f.alpha_signal = alpha_signal.data();
     return f;
   }

@@ -33,8 +33,8 @@ double relative_error(double value, double reference) { return std::fabs(value -
 // rates, powers, fibres and profiles, β3 and β4 in the phase.
 Link reference_link() {
   Link link(2, 3);
-  link.center = {192.9e12, 193.0e12, 193.25e12};
-  link.rate = {64e9, 32e9, 64e9};
+  link.center_signal = {192.9e12, 193.0e12, 193.25e12};
+  link.CH_BR = {64e9, 32e9, 64e9};
   link.Ls_km = {80.0, 60.0};
   const double P[3][3] = {{1e-3, 2e-3, 0.5e-3}, {0.8e-3, 1.5e-3, 1.2e-3}, {1.1e-3, 0.9e-3, 0.7e-3}};  // [s][ch]
   for (std::size_t s = 0; s < 3; ++s)
@@ -120,7 +120,7 @@ TEST(ComputeXci, AFarInterfererContributesItsDecorrelatedShare) {
 TEST(ComputeXci, DoublingEveryPowerMultipliesTheInterferenceByEight) {
   Link link = reference_link();
   const Result r1 = run(link);
-  for (double& p : link.P) p *= 2.0;
+  for (double& p : link.P_signal_W) p *= 2.0;
   const Result r2 = run(link);
   for (std::size_t e = 0; e < 6; ++e) {
     EXPECT_DOUBLE_EQ(r2.span[e], 8.0 * r1.span[e]);
@@ -151,11 +151,12 @@ TEST(ComputeXci, ADarkInterfererRemovesExactlyItsShare) {
   const Link ref = reference_link();
   for (std::size_t k = 0; k < 2; ++k) {
     const std::size_t ch = k == 0 ? 0 : 2;
-    two.center[k] = ref.center[ch];
-    two.rate[k] = ref.rate[ch];
-    for (std::size_t s = 0; s < 3; ++s) two.P[s + k * 3] = ref.P[s + ch * 3];
+    two.center_signal[k] = ref.center_signal[ch];
+    two.CH_BR[k] = ref.CH_BR[ch];
+    for (std::size_t s = 0; s < 3; ++s) two.P_signal_W[s + k * 3] = ref.P_signal_W[s + ch * 3];
     for (std::size_t s = 0; s < 2; ++s)
-      for (std::size_t m = 0; m < 10; ++m) two.coeff[s + k * 2 + m * 4] = ref.coeff[s + ch * 2 + m * 6];
+      for (std::size_t m = 0; m < 10; ++m)
+        two.fitting_coeffi[s + k * 2 + m * 4] = ref.fitting_coeffi[s + ch * 2 + m * 6];
   }
   two.Ls_km = ref.Ls_km;
   two.beta2 = ref.beta2;
@@ -184,8 +185,8 @@ TEST(ComputeXci, AVictimDarkAtASpanStartHoldsNothingAndNeverNaN) {
   for (std::size_t ch = 0; ch < 3; ++ch)
     for (std::size_t m = 0; m < 10; ++m)
       for (std::size_t s = 0; s < 3; ++s) coeff[s + ch * 3 + m * 9] = kTaylorM[m];
-  link.P = P;
-  link.coeff = coeff;
+  link.P_signal_W = P;
+  link.fitting_coeffi = coeff;
   link.power(1, 0) = 0.0;
   link.power(2, 0) = 0.0;  // the carry into span 1 reads P(2)/P(1) = 0/0
   const Result r = run(link);
@@ -227,7 +228,7 @@ TEST(ComputeXci, StagesSplitAnyWayGiveTheSameBits) {
 TEST(ComputeXci, EveryThreadCountGivesTheSameBits) {
   // 3 spans x 5 channels: 15 elements, not divisible by 2 or 7 threads.
   Link link(3, 5, 75e9);
-  for (std::size_t e = 0; e < 3 * 5; ++e) link.P[e + e / 3] = 1e-3 * (1.0 + 0.1 * static_cast<double>(e));
+  for (std::size_t e = 0; e < 3 * 5; ++e) link.P_signal_W[e + e / 3] = 1e-3 * (1.0 + 0.1 * static_cast<double>(e));
   const nli::XciFields f = link.fields();
   std::vector<double> acc1(15), span1(15);
   nli::compute_xci(f, acc1.data(), span1.data(), 1);
