@@ -10,6 +10,6 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 for side in before after; do
   dir="${!side}"
-  octave-cli --no-gui --norc --quiet --eval "addpath('$dir'); addpath('$here'); dump_link_outputs('$tmp/$side.bin');"
+  octave-cli --no-gui --norc --quiet --no-history --eval "addpath('$dir'); addpath('$here'); dump_link_outputs('$tmp/$side.bin');"
 done
-octave-cli --no-gui --norc --quiet --eval "addpath('$here'); compare_link_outputs('$tmp/before.bin', '$tmp/after.bin');"
+octave-cli --no-gui --norc --quiet --no-history --eval "addpath('$here'); compare_link_outputs('$tmp/before.bin', '$tmp/after.bin');"
