@@ -16,7 +16,11 @@ function s = sweep_launch_power(p, launch_dBm, workers)
   % that workers times threads does not exceed the cores.  The numbers do not
   % depend on it.
   q = p;
-  if (isempty(workers) || workers > 1) && ~isfield(q, 'num_threads')
+  several = isempty(workers) || workers > 1;
+  if several && exist('OCTAVE_VERSION', 'builtin') && isempty(pkg('list', 'parallel'))
+    several = false;  % parallel_map will run a plain loop
+  end
+  if several && ~isfield(q, 'num_threads')
     q.num_threads = 1;
   end
   [pts, engine, workers] = parallel_map(@(P) sweep_point(q, P), num2cell(launch_dBm), workers, 'points');
