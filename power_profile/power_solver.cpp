@@ -28,8 +28,9 @@ constexpr double kMinRampLength = 20.0;
 constexpr std::size_t kChunkColumns = 128;
 constexpr std::size_t kMaxChunks = 12;
 
-// How many samples ahead the sweeps' channel blocks are fetched.
-constexpr std::size_t kPrefetchColumns = 4;
+// What packing S costs Eigen in a sweep, in blocks of rows the kernel forms:
+// the weight that balances the part holding Eigen's rows against the others.
+constexpr double kPackingBlocks = 2.0;
 
 // Bytes of slack that let a buffer start on a 64-byte boundary.
 constexpr std::size_t kAlignSlack = kLanes;
@@ -170,7 +171,11 @@ double SpanSolver::working_doubles(double N, double nz, double ramp, WeightProdu
   // S and Y, three per-channel and two per-block vectors, the flags of the
   // exponentials (one 32-bit word per block and sample) and the ramp.
   double doubles = 2.0 * ld * nz + 5.0 * ld + ld * nz / 16.0 + 2.0 * static_cast<double>(kAlignSlack) + ramp;
-  if (product == WeightProduct::dense) doubles += nz * nz + ld * nz + static_cast<double>(kAlignSlack);
+  if (product == WeightProduct::dense) {
+    doubles += nz * nz + ld * nz + static_cast<double>(kAlignSlack);  // W and X
+  } else {
+    doubles += ld * nz + static_cast<double>(kAlignSlack) + CouplingKernel::working_doubles(N);  // the next S
+  }
   return doubles;
 }
 
@@ -184,16 +189,37 @@ double SpanSolver::packing_doubles(double N, double nz) {
 void SpanSolver::resize(std::size_t ld, std::size_t nz, WeightProduct product) {
   S_ = aligned_zeros(S_store_, ld * nz);
   Y_ = aligned_zeros(Y_store_, ld * nz);
+  const auto release = [](std::vector<double>& v) {
+    v.clear();
+    v.shrink_to_fit();
+  };
   if (product == WeightProduct::dense) {
     X_ = aligned_zeros(X_store_, ld * nz);
     W_.resize(nz * nz);
+    next_ = nullptr;
+    release(next_store_);
   } else {
+    next_ = aligned_zeros(next_store_, ld * nz);
     X_ = nullptr;
-    X_store_.clear();
-    X_store_.shrink_to_fit();
-    W_.clear();
-    W_.shrink_to_fit();
+    release(X_store_);
+    release(W_);
   }
+}
+
+std::vector<std::size_t> SpanSolver::split_rows(std::size_t threads, std::size_t own_blocks, std::size_t blocks) {
+  // Weights in blocks of own rows; the remaining rows also pay for Eigen's
+  // packing of S.
+  const double rest = blocks > own_blocks ? static_cast<double>(blocks - own_blocks) + kPackingBlocks : 0.0;
+  const double total = static_cast<double>(own_blocks) + rest;
+  const std::size_t parts = std::min(threads, own_blocks + (blocks > own_blocks ? 1 : 0));
+  std::vector<std::size_t> cut{0};
+  for (std::size_t p = 1; p < parts; ++p) {
+    const double at = std::round(total * static_cast<double>(p) / static_cast<double>(parts));
+    const std::size_t c = std::min(static_cast<std::size_t>(at), own_blocks);
+    if (c > cut.back()) cut.push_back(c);
+  }
+  if (blocks > cut.back()) cut.push_back(blocks);
+  return cut;
 }
 
 std::size_t SpanSolver::start(const SpanInputs& in, parallel::ThreadPool& pool, WeightProduct product) {
@@ -203,13 +229,19 @@ std::size_t SpanSolver::start(const SpanInputs& in, parallel::ThreadPool& pool, 
   ramp_.clear();
   if (nz == 0 || N == 0) {
     ld_ = blocks_ = 0;
+    parts_.clear();
     return 0;
   }
   Ns_ = std::min(in.Ns, N);
   ld_ = (N + kLanes - 1) / kLanes * kLanes;
   blocks_ = ld_ / kLanes;
   resize(ld_, nz, product);
-  if (product == WeightProduct::dense) cumulative_trapezoid_weights(nz, in.h, W_.data());
+  if (product == WeightProduct::dense) {
+    cumulative_trapezoid_weights(nz, in.h, W_.data());
+  } else {
+    kernel_.prepare(N, in.Cd, nz);
+  }
+  parts_ = split_rows(pool.size(), product == WeightProduct::dense ? 0 : kernel_.own_rows() / kLanes, blocks_);
 
   double Ps = 0.0;
   double Pp = 0.0;
@@ -248,7 +280,7 @@ std::size_t SpanSolver::start(const SpanInputs& in, parallel::ThreadPool& pool, 
       for (std::size_t b = b0; b < b1; ++b)
         store_lanes(col + b * kLanes, exp_times_or_arg(exp, acc_[b] * in.z[j], scale_[b], flags[b]));
     }
-    finish_exponentials(b0, b1);
+    finish_exponentials(b0, b1, S_);
   });
   return ramp_.size() - 1;
 }
@@ -273,42 +305,39 @@ void SpanSolver::run_groups(parallel::ThreadPool& pool, Task&& task) {
   pool.run(groups, [&](std::size_t g, std::size_t) { task(blocks_ * g / groups, blocks_ * (g + 1) / groups); });
 }
 
-void SpanSolver::finish_exponentials(std::size_t b0, std::size_t b1) {
+void SpanSolver::finish_exponentials(std::size_t b0, std::size_t b1, double* S) {
   for (std::size_t j = 0; j < in_.nz; ++j) {
     const std::uint32_t* flags = flags_.data() + j * blocks_;
     for (std::size_t b = b0; b < b1; ++b)
-      if (flags[b] != 0) finish_flagged(S_ + j * ld_ + b * kLanes, flags[b], scale_[b]);
+      if (flags[b] != 0) finish_flagged(S + j * ld_ + b * kLanes, flags[b], scale_[b]);
+  }
+}
+
+void SpanSolver::begin_blocks(std::size_t b0, std::size_t b1) {
+  for (std::size_t b = b0; b < b1; ++b) {
+    acc_[b] = broadcast(0.0);
+    scale_[b] = load_lanes(S_ + b * kLanes);  // column 0 of the profile being swept
   }
 }
 
 template <bool kDense>
-void SpanSolver::sweep_blocks(std::size_t b0, std::size_t b1, double level) {
+void SpanSolver::sweep_columns(std::size_t b0, std::size_t b1, std::size_t j0, std::size_t j1,
+                               const double* integrals, double* S) {
   const std::size_t nz = in_.nz, ld = ld_, blocks = blocks_;
   const double* z = in_.z;
   const double* h = in_.h;
-  for (std::size_t b = b0; b < b1; ++b) {
-    acc_[b] = broadcast(0.0);
-    scale_[b] = load_lanes(S_ + b * kLanes);  // column 0, overwritten below
-  }
   // S(i,j) = exp(E(i,j) + X(i,j))·S(i,0), X from the running integrals of
   // Cd·S (see running_integrals; the same sums, block by block) or, on the
   // dense path, from the product with W.
   const VectorExp exp;
-  for (std::size_t j = 0; j < nz; ++j) {
+  for (std::size_t j = j0; j < j1; ++j) {
     const std::size_t next = std::min(j + 1, nz - 1);
     const double diag = h[j] * 0.5;
     const double upper = (h[j] + h[next]) * 0.5;
     const double zj = z[j];
-    double* col = S_ + j * ld;
-    const double* ycol = (kDense ? X_ : Y_) + j * ld;
+    double* col = S + j * ld;
+    const double* ycol = integrals + j * ld;
     std::uint32_t* flags = flags_.data() + j * blocks;
-    // With several threads, half of these columns come from the other
-    // thread's cache (it formed them in the product); ask for them early.
-    if (j + kPrefetchColumns < nz)
-      for (std::size_t b = b0; b < b1; ++b) {
-        __builtin_prefetch(ycol + kPrefetchColumns * ld + b * kLanes);
-        __builtin_prefetch(col + kPrefetchColumns * ld + b * kLanes, 1);
-      }
     for (std::size_t b = b0; b < b1; ++b) {
       const Lanes v = load_lanes(ycol + b * kLanes);
       Lanes x = v;
@@ -320,14 +349,17 @@ void SpanSolver::sweep_blocks(std::size_t b0, std::size_t b1, double level) {
       store_lanes(col + b * kLanes, exp_times_or_arg(exp, arg, scale_[b], flags[b]));
     }
   }
-  finish_exponentials(b0, b1);
+}
 
+void SpanSolver::finish_blocks(std::size_t b0, std::size_t b1, double level, double* S) {
+  const std::size_t nz = in_.nz, ld = ld_;
+  finish_exponentials(b0, b1, S);
   for (std::size_t b = b0; b < b1; ++b) {
     const std::size_t r0 = b * kLanes;
-    if (!kDense) {
+    if (product_ == WeightProduct::structured) {
       const double nan = std::numeric_limits<double>::quiet_NaN();
       poison_rows(Y_, ld, r0, kLanes, nz, acc_[b], [&](std::size_t r, std::size_t last) {
-        for (std::size_t j = 0; j + 1 < last; ++j) S_[r + j * ld] = nan;
+        for (std::size_t j = 0; j + 1 < last; ++j) S[r + j * ld] = nan;
       });
     }
 
@@ -338,27 +370,51 @@ void SpanSolver::sweep_blocks(std::size_t b0, std::size_t b1, double level) {
     Lanes factor = broadcast(1.0);
     for (std::size_t i = first_pump; i < end; ++i) {
       const double target = std::pow(10.0, (pinned_dB_[i] + level) / 10);
-      factor[i - r0] = target / S_[i + (nz - 1) * ld];
+      factor[i - r0] = target / S[i + (nz - 1) * ld];
     }
     for (std::size_t j = 0; j < nz; ++j) {
-      double* p = S_ + j * ld + r0;
+      double* p = S + j * ld + r0;
       store_lanes(p, load_lanes(p) * factor);
     }
   }
 }
 
+void SpanSolver::sweep_rows(std::size_t b0, std::size_t b1, double level) {
+  // Chunk by chunk: this part's rows of Cd·S (from the profile being swept),
+  // then their running integrals and exponentials into the next profile
+  // while those rows are still in cache.
+  begin_blocks(b0, b1);
+  const std::size_t own = std::min(b1, kernel_.own_rows() / kLanes);
+  const ColumnChunks chunks = column_chunks(in_.nz);
+  for (std::size_t c = 0; c < chunks.count; ++c) {
+    const std::size_t j0 = chunks.begin(c), j1 = chunks.begin(c + 1);
+    if (b0 < own) kernel_.rows(b0 * kLanes, own * kLanes, S_, ld_, j0, j1, Y_);
+    if (b1 > own) kernel_.remaining_rows(S_, ld_, j0, j1, Y_);
+    sweep_columns<false>(b0, b1, j0, j1, Y_, next_);
+  }
+  finish_blocks(b0, b1, level, next_);
+}
+
 void SpanSolver::sweep(double level, parallel::ThreadPool& pool) {
   if (blocks_ == 0) return;
-  coupling_product(pool);
   if (product_ == WeightProduct::dense) {
+    coupling_product(pool);
     const Eigen::OuterStride<> stride(static_cast<Eigen::Index>(ld_));
     const Eigen::Index N = static_cast<Eigen::Index>(in_.N), nz = static_cast<Eigen::Index>(in_.nz);
     StridedMap(X_, N, nz, stride).noalias() = ConstStridedMap(Y_, N, nz, stride) * ConstMatrixMap(W_.data(), nz, nz);
+    // In place: each block reads its column 0 before overwriting it.
+    run_groups(pool, [&](std::size_t b0, std::size_t b1) {
+      begin_blocks(b0, b1);
+      sweep_columns<true>(b0, b1, 0, in_.nz, X_, S_);
+      finish_blocks(b0, b1, level, S_);
+    });
+    return;
   }
-  if (product_ == WeightProduct::dense)
-    run_groups(pool, [&](std::size_t b0, std::size_t b1) { sweep_blocks<true>(b0, b1, level); });
-  else
-    run_groups(pool, [&](std::size_t b0, std::size_t b1) { sweep_blocks<false>(b0, b1, level); });
+  // Every part reads the whole profile being swept, so the new one goes to
+  // the other buffer.
+  pool.run(parts_.size() - 1, [&](std::size_t p, std::size_t) { sweep_rows(parts_[p], parts_[p + 1], level); });
+  std::swap(S_, next_);
+  std::swap(S_store_, next_store_);
 }
 
 void SpanSolver::solve(const SpanInputs& in, parallel::ThreadPool& pool, WeightProduct product) {

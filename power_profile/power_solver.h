@@ -2,18 +2,22 @@
 // coupled power equations in integral form, with the pumps raised to full
 // power along a dB ramp. Arrays are column-major with explicit counts.
 //
-// A sweep may be split across the threads of a pool. The split never changes
-// what is computed: the coupling product runs over column chunks fixed by the
-// sample count alone, and everything after it (running integrals,
-// exponentials, pump pinning) over blocks of kLanes channels, each with the
-// same operations in the same order whichever thread takes it. Profiles are
-// therefore bit-identical for every thread count.
+// A sweep may be split across the threads of a pool. Each thread takes a run
+// of channel blocks (kLanes channels each) and, column chunk by column chunk,
+// forms its rows of the coupling product and integrates them at once. The
+// split never changes what is computed: every element of the product is
+// summed in the same order whoever forms it (see CouplingKernel), the chunks
+// are fixed by the sample count alone, and the running integrals,
+// exponentials and pump pinning of a block see the same operations in the
+// same order whichever thread takes it. Profiles are therefore bit-identical
+// for every thread count.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "power_profile/coupling_kernel.h"
 #include "power_profile/exact_exp.h"
 
 namespace parallel {
@@ -78,6 +82,15 @@ class SpanSolver {
   std::size_t start(const SpanInputs& in, parallel::ThreadPool& pool, WeightProduct product);  // returns sweeps
   void sweep(double level, parallel::ThreadPool& pool);
 
+  // How start() shared the sweeps among the pool's threads: part p takes the
+  // channel blocks [parts()[p], parts()[p+1]). The rows Eigen forms
+  // (CouplingKernel's remaining rows) stay in the last part.
+  const std::vector<std::size_t>& parts() const { return parts_; }
+
+  // The cuts of that share: at most `threads` parts of `blocks` blocks, of
+  // which the first `own_blocks` are formed by CouplingKernel::rows().
+  static std::vector<std::size_t> split_rows(std::size_t threads, std::size_t own_blocks, std::size_t blocks);
+
   // Channel powers (W): channel i at sample j is profile()[i + j*stride()].
   const double* profile() const { return S_; }
   std::size_t stride() const { return ld_; }
@@ -106,9 +119,13 @@ class SpanSolver {
   void coupling_product(parallel::ThreadPool& pool);
   template <class Task>
   void run_groups(parallel::ThreadPool& pool, Task&& task);
+  void sweep_rows(std::size_t b0, std::size_t b1, double level);
+  void begin_blocks(std::size_t b0, std::size_t b1);
   template <bool kDense>
-  void sweep_blocks(std::size_t b0, std::size_t b1, double level);
-  void finish_exponentials(std::size_t b0, std::size_t b1);
+  void sweep_columns(std::size_t b0, std::size_t b1, std::size_t j0, std::size_t j1, const double* integrals,
+                     double* S);
+  void finish_blocks(std::size_t b0, std::size_t b1, double level, double* S);
+  void finish_exponentials(std::size_t b0, std::size_t b1, double* S);
 
   SpanInputs in_;
   WeightProduct product_ = WeightProduct::structured;
@@ -118,10 +135,13 @@ class SpanSolver {
   // exponentials (S(i,0), the start powers at first).
   std::vector<Lanes> acc_, scale_;
   std::vector<std::uint32_t> flags_;  // blocks_ × nz: lanes left to std::exp
-  std::vector<double> ramp_, S_store_, Y_store_, X_store_, W_, slope_, start_, pinned_dB_;
-  double* S_ = nullptr;  // ld_ × nz, rows N .. ld_-1 padding
-  double* Y_ = nullptr;  // Cd·S, same layout
-  double* X_ = nullptr;  // (Cd·S)·W of the dense path
+  std::vector<std::size_t> parts_;
+  CouplingKernel kernel_;
+  std::vector<double> ramp_, S_store_, next_store_, Y_store_, X_store_, W_, slope_, start_, pinned_dB_;
+  double* S_ = nullptr;     // ld_ × nz, rows N .. ld_-1 padding
+  double* next_ = nullptr;  // the profile a structured sweep writes, same layout
+  double* Y_ = nullptr;     // Cd·S, same layout
+  double* X_ = nullptr;     // (Cd·S)·W of the dense path
 };
 
 // Power profiles of one span as an nz×N matrix (column-major) in mW, solved
