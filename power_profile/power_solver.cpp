@@ -28,9 +28,8 @@ constexpr double kMinRampLength = 20.0;
 constexpr std::size_t kChunkColumns = 128;
 constexpr std::size_t kMaxChunks = 12;
 
-// What packing S costs Eigen in a sweep, in blocks of rows the kernel forms:
-// the weight that balances the part holding Eigen's rows against the others.
-constexpr double kPackingBlocks = 2.0;
+// The narrowest run of samples worth a thread of its own in a sweep.
+constexpr std::size_t kMinPartColumns = 64;
 
 // Bytes of slack that let a buffer start on a 64-byte boundary.
 constexpr std::size_t kAlignSlack = kLanes;
@@ -206,19 +205,12 @@ void SpanSolver::resize(std::size_t ld, std::size_t nz, WeightProduct product) {
   }
 }
 
-std::vector<std::size_t> SpanSolver::split_rows(std::size_t threads, std::size_t own_blocks, std::size_t blocks) {
-  // Weights in blocks of own rows; the remaining rows also pay for Eigen's
-  // packing of S.
-  const double rest = blocks > own_blocks ? static_cast<double>(blocks - own_blocks) + kPackingBlocks : 0.0;
-  const double total = static_cast<double>(own_blocks) + rest;
-  const std::size_t parts = std::min(threads, own_blocks + (blocks > own_blocks ? 1 : 0));
-  std::vector<std::size_t> cut{0};
-  for (std::size_t p = 1; p < parts; ++p) {
-    const double at = std::round(total * static_cast<double>(p) / static_cast<double>(parts));
-    const std::size_t c = std::min(static_cast<std::size_t>(at), own_blocks);
-    if (c > cut.back()) cut.push_back(c);
-  }
-  if (blocks > cut.back()) cut.push_back(blocks);
+std::vector<std::size_t> SpanSolver::column_parts(std::size_t nz, std::size_t threads) {
+  const std::size_t groups = (nz + kLanes - 1) / kLanes;
+  const std::size_t count = std::max<std::size_t>(std::min(threads, nz / kMinPartColumns), 1);
+  std::vector<std::size_t> cut;
+  for (std::size_t p = 0; p < count; ++p) cut.push_back(kLanes * (groups * p / count));
+  cut.push_back(nz);
   return cut;
 }
 
@@ -238,10 +230,15 @@ std::size_t SpanSolver::start(const SpanInputs& in, parallel::ThreadPool& pool, 
   resize(ld_, nz, product);
   if (product == WeightProduct::dense) {
     cumulative_trapezoid_weights(nz, in.h, W_.data());
+    parts_.clear();
   } else {
     kernel_.prepare(N, in.Cd, nz);
+    parts_ = column_parts(nz, pool.size());
+    carry_.assign((parts_.size() - 1) * blocks_, broadcast(0.0));
+    running_.assign((parts_.size() - 1) * blocks_, broadcast(0.0));
+    relay_.reset(parts_.size() - 1);
+    round_ = 0;
   }
-  parts_ = split_rows(pool.size(), product == WeightProduct::dense ? 0 : kernel_.own_rows() / kLanes, blocks_);
 
   double Ps = 0.0;
   double Pp = 0.0;
@@ -264,6 +261,7 @@ std::size_t SpanSolver::start(const SpanInputs& in, parallel::ThreadPool& pool, 
   flags_.assign(blocks_ * nz, 0);
   acc_.resize(blocks_);
   scale_.resize(blocks_);
+  factor_.assign(blocks_, broadcast(1.0));
 
   // S(i,j) = exp(-A2_i·z_j)·start_i.
   run_groups(pool, [&](std::size_t b0, std::size_t b1) {
@@ -280,7 +278,7 @@ std::size_t SpanSolver::start(const SpanInputs& in, parallel::ThreadPool& pool, 
       for (std::size_t b = b0; b < b1; ++b)
         store_lanes(col + b * kLanes, exp_times_or_arg(exp, acc_[b] * in.z[j], scale_[b], flags[b]));
     }
-    finish_exponentials(b0, b1, S_);
+    finish_exponentials(b0, b1, 0, nz, S_);
   });
   return ramp_.size() - 1;
 }
@@ -305,94 +303,155 @@ void SpanSolver::run_groups(parallel::ThreadPool& pool, Task&& task) {
   pool.run(groups, [&](std::size_t g, std::size_t) { task(blocks_ * g / groups, blocks_ * (g + 1) / groups); });
 }
 
-void SpanSolver::finish_exponentials(std::size_t b0, std::size_t b1, double* S) {
-  for (std::size_t j = 0; j < in_.nz; ++j) {
+void SpanSolver::finish_exponentials(std::size_t b0, std::size_t b1, std::size_t j0, std::size_t j1, double* S) {
+  for (std::size_t j = j0; j < j1; ++j) {
     const std::uint32_t* flags = flags_.data() + j * blocks_;
     for (std::size_t b = b0; b < b1; ++b)
       if (flags[b] != 0) finish_flagged(S + j * ld_ + b * kLanes, flags[b], scale_[b]);
   }
 }
 
-void SpanSolver::begin_blocks(std::size_t b0, std::size_t b1) {
-  for (std::size_t b = b0; b < b1; ++b) {
-    acc_[b] = broadcast(0.0);
-    scale_[b] = load_lanes(S_ + b * kLanes);  // column 0 of the profile being swept
+void SpanSolver::pump_factors(double level, const double* S) {
+  // The factor that brings each pump to its pinned level at the last
+  // sample; the other lanes get 1, which changes nothing.
+  const std::size_t last = (in_.nz - 1) * ld_;
+  for (std::size_t b = Ns_ / kLanes; b < blocks_; ++b) {
+    const std::size_t r0 = b * kLanes, first_pump = std::max(r0, Ns_), end = std::min(r0 + kLanes, in_.N);
+    Lanes factor = broadcast(1.0);
+    for (std::size_t i = first_pump; i < end; ++i) {
+      const double target = std::pow(10.0, (pinned_dB_[i] + level) / 10);
+      factor[i - r0] = target / S[i + last];
+    }
+    factor_[b] = factor;
   }
 }
 
-template <bool kDense>
-void SpanSolver::sweep_columns(std::size_t b0, std::size_t b1, std::size_t j0, std::size_t j1,
-                               const double* integrals, double* S) {
+void SpanSolver::sweep_dense_blocks(std::size_t b0, std::size_t b1, double level) {
+  // In place: each block reads its column 0 (the factor of its
+  // exponentials) before overwriting it.
+  const std::size_t nz = in_.nz, ld = ld_;
+  for (std::size_t b = b0; b < b1; ++b) scale_[b] = load_lanes(S_ + b * kLanes);
+  const VectorExp exp;
+  for (std::size_t j = 0; j < nz; ++j) {
+    const double zj = in_.z[j];
+    std::uint32_t* flags = flags_.data() + j * blocks_;
+    for (std::size_t b = b0; b < b1; ++b) {
+      const Lanes x = load_lanes(X_ + j * ld + b * kLanes);
+      const Lanes arg = load_lanes(slope_.data() + b * kLanes) * zj + x;
+      store_lanes(S_ + j * ld + b * kLanes, exp_times_or_arg(exp, arg, scale_[b], flags[b]));
+    }
+  }
+  finish_exponentials(b0, b1, 0, nz, S_);
+  for (std::size_t b = std::max(b0, Ns_ / kLanes); b < b1; ++b) {
+    const std::size_t r0 = b * kLanes, first_pump = std::max(r0, Ns_), end = std::min(r0 + kLanes, in_.N);
+    if (first_pump >= end) continue;
+    Lanes factor = broadcast(1.0);
+    for (std::size_t i = first_pump; i < end; ++i) {
+      const double target = std::pow(10.0, (pinned_dB_[i] + level) / 10);
+      factor[i - r0] = target / S_[i + (nz - 1) * ld];
+    }
+    for (std::size_t j = 0; j < nz; ++j) store_lanes(S_ + j * ld + r0, load_lanes(S_ + j * ld + r0) * factor);
+  }
+}
+
+void SpanSolver::carry_columns(std::size_t j0, std::size_t j1, Lanes* acc) const {
+  // The running integrals alone (acc += Y(i,j)·(h_j + h_next)/2 in column
+  // order), the same sums integrate_columns() forms, but nothing stored:
+  // what the next part needs, as early as possible.
   const std::size_t nz = in_.nz, ld = ld_, blocks = blocks_;
-  const double* z = in_.z;
   const double* h = in_.h;
-  // S(i,j) = exp(E(i,j) + X(i,j))·S(i,0), X from the running integrals of
-  // Cd·S (see running_integrals; the same sums, block by block) or, on the
-  // dense path, from the product with W.
+  for (std::size_t j = j0; j < j1; ++j) {
+    const double upper = (h[j] + h[std::min(j + 1, nz - 1)]) * 0.5;
+    const double* ycol = Y_ + j * ld;
+    for (std::size_t b = 0; b < blocks; ++b) acc[b] = acc[b] + load_lanes(ycol + b * kLanes) * upper;
+  }
+}
+
+void SpanSolver::integrate_columns(std::size_t j0, std::size_t j1, Lanes* acc) {
+  // S(i,j) = exp(E(i,j) + X(i,j))·S(i,0) into the new profile, with the
+  // running integrals X(i,j) = acc + Y(i,j)·h_j/2, then acc += Y(i,j)·(h_j +
+  // h_next)/2, in column order (see running_integrals).
+  const std::size_t nz = in_.nz, ld = ld_, blocks = blocks_;
+  const double* h = in_.h;
   const VectorExp exp;
   for (std::size_t j = j0; j < j1; ++j) {
     const std::size_t next = std::min(j + 1, nz - 1);
     const double diag = h[j] * 0.5;
     const double upper = (h[j] + h[next]) * 0.5;
-    const double zj = z[j];
-    double* col = S + j * ld;
-    const double* ycol = integrals + j * ld;
+    const double zj = in_.z[j];
+    const double* ycol = Y_ + j * ld;
+    double* col = next_ + j * ld;
     std::uint32_t* flags = flags_.data() + j * blocks;
-    for (std::size_t b = b0; b < b1; ++b) {
+    for (std::size_t b = 0; b < blocks; ++b) {
       const Lanes v = load_lanes(ycol + b * kLanes);
-      Lanes x = v;
-      if (!kDense) {
-        x = acc_[b] + v * diag;
-        acc_[b] = acc_[b] + v * upper;
-      }
+      const Lanes x = acc[b] + v * diag;
+      acc[b] = acc[b] + v * upper;
       const Lanes arg = load_lanes(slope_.data() + b * kLanes) * zj + x;
       store_lanes(col + b * kLanes, exp_times_or_arg(exp, arg, scale_[b], flags[b]));
     }
   }
 }
 
-void SpanSolver::finish_blocks(std::size_t b0, std::size_t b1, double level, double* S) {
-  const std::size_t nz = in_.nz, ld = ld_;
-  finish_exponentials(b0, b1, S);
-  for (std::size_t b = b0; b < b1; ++b) {
-    const std::size_t r0 = b * kLanes;
-    if (product_ == WeightProduct::structured) {
-      const double nan = std::numeric_limits<double>::quiet_NaN();
-      poison_rows(Y_, ld, r0, kLanes, nz, acc_[b], [&](std::size_t r, std::size_t last) {
-        for (std::size_t j = 0; j + 1 < last; ++j) S[r + j * ld] = nan;
-      });
-    }
-
-    // Pin the pumps of this block at the last sample; the other lanes are
-    // multiplied by 1, which changes nothing.
-    const std::size_t first_pump = std::max(r0, Ns_), end = std::min(r0 + kLanes, in_.N);
-    if (first_pump >= end) continue;
-    Lanes factor = broadcast(1.0);
-    for (std::size_t i = first_pump; i < end; ++i) {
-      const double target = std::pow(10.0, (pinned_dB_[i] + level) / 10);
-      factor[i - r0] = target / S[i + (nz - 1) * ld];
-    }
-    for (std::size_t j = 0; j < nz; ++j) {
-      double* p = S + j * ld + r0;
-      store_lanes(p, load_lanes(p) * factor);
-    }
+void SpanSolver::sweep_part(std::size_t p, double level) {
+  const std::size_t blocks = blocks_, parts = parts_.size() - 1;
+  const std::size_t c0 = parts_[p], c1 = parts_[p + 1];
+  // The running integrals at c0 (from the part before; zero for the first),
+  // at c1 (for the part after; the last part's are the sweep's end sums)
+  // and along this part's exponentials.
+  Lanes* at_start = carry_.data() + p * blocks;
+  Lanes* at_end = p + 1 < parts ? carry_.data() + (p + 1) * blocks : acc_.data();
+  Lanes* running = running_.data() + p * blocks;
+  if (p == 0) {
+    std::fill(at_start, at_start + blocks, broadcast(0.0));
+    std::fill(at_end, at_end + blocks, broadcast(0.0));
   }
+
+  // This part's columns of Y = Cd·S from the profile being swept (S_, read
+  // only), a chunk at a time so that Eigen's share stays small. The first
+  // part uses each chunk while it is in cache: alone, it finishes it;
+  // otherwise it carries the integrals over it for the next part.
+  for (std::size_t j0 = c0; j0 < c1; j0 += kChunkColumns) {
+    const std::size_t j1 = std::min(j0 + kChunkColumns, c1);
+    kernel_.rows(0, kernel_.own_rows(), S_, ld_, j0, j1, Y_);
+    kernel_.remaining_rows(S_, ld_, j0, j1, Y_);
+    if (p == 0 && parts == 1) integrate_columns(j0, j1, at_end);
+    if (p == 0 && parts > 1) carry_columns(j0, j1, at_end);
+  }
+  if (parts > 1) {
+    if (p > 0) {
+      if (!relay_.wait(p, round_)) return;  // an earlier part failed
+      std::copy(at_start, at_start + blocks, at_end);
+      carry_columns(c0, c1, at_end);
+    }
+    if (p + 1 < parts) relay_.post(p + 1, round_);
+    // The integrals once more, now with the exponentials, while the next
+    // part carries on.
+    std::copy(at_start, at_start + blocks, running);
+    integrate_columns(c0, c1, running);
+  }
+  finish_exponentials(0, blocks, c0, c1, next_);
+  if (p + 1 == parts) pump_factors(level, next_);
 }
 
-void SpanSolver::sweep_rows(std::size_t b0, std::size_t b1, double level) {
-  // Chunk by chunk: this part's rows of Cd·S (from the profile being swept),
-  // then their running integrals and exponentials into the next profile
-  // while those rows are still in cache.
-  begin_blocks(b0, b1);
-  const std::size_t own = std::min(b1, kernel_.own_rows() / kLanes);
-  const ColumnChunks chunks = column_chunks(in_.nz);
-  for (std::size_t c = 0; c < chunks.count; ++c) {
-    const std::size_t j0 = chunks.begin(c), j1 = chunks.begin(c + 1);
-    if (b0 < own) kernel_.rows(b0 * kLanes, own * kLanes, S_, ld_, j0, j1, Y_);
-    if (b1 > own) kernel_.remaining_rows(S_, ld_, j0, j1, Y_);
-    sweep_columns<false>(b0, b1, j0, j1, Y_, next_);
-  }
-  finish_blocks(b0, b1, level, next_);
+void SpanSolver::find_poisoned_rows() {
+  // Only rows whose running integral ended non-finite can hold a
+  // non-finite Y.
+  poisoned_.clear();
+  for (std::size_t b = 0; b < blocks_; ++b)
+    poison_rows(Y_, ld_, b * kLanes, kLanes, in_.nz, acc_[b],
+                [&](std::size_t r, std::size_t last) { poisoned_.emplace_back(r, last); });
+}
+
+void SpanSolver::settle_part(std::size_t p) {
+  const std::size_t c0 = parts_[p], c1 = parts_[p + 1], ld = ld_;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const auto& [r, last] : poisoned_)
+    for (std::size_t j = c0; j < std::min(c1, last - 1); ++j) next_[r + j * ld] = nan;
+  for (std::size_t b = Ns_ / kLanes; b < blocks_; ++b)
+    for (std::size_t j = c0; j < c1; ++j) {
+      double* q = next_ + j * ld + b * kLanes;
+      store_lanes(q, load_lanes(q) * factor_[b]);
+    }
 }
 
 void SpanSolver::sweep(double level, parallel::ThreadPool& pool) {
@@ -402,17 +461,26 @@ void SpanSolver::sweep(double level, parallel::ThreadPool& pool) {
     const Eigen::OuterStride<> stride(static_cast<Eigen::Index>(ld_));
     const Eigen::Index N = static_cast<Eigen::Index>(in_.N), nz = static_cast<Eigen::Index>(in_.nz);
     StridedMap(X_, N, nz, stride).noalias() = ConstStridedMap(Y_, N, nz, stride) * ConstMatrixMap(W_.data(), nz, nz);
-    // In place: each block reads its column 0 before overwriting it.
-    run_groups(pool, [&](std::size_t b0, std::size_t b1) {
-      begin_blocks(b0, b1);
-      sweep_columns<true>(b0, b1, 0, in_.nz, X_, S_);
-      finish_blocks(b0, b1, level, S_);
-    });
+    run_groups(pool, [&](std::size_t b0, std::size_t b1) { sweep_dense_blocks(b0, b1, level); });
     return;
   }
-  // Every part reads the whole profile being swept, so the new one goes to
-  // the other buffer.
-  pool.run(parts_.size() - 1, [&](std::size_t p, std::size_t) { sweep_rows(parts_[p], parts_[p + 1], level); });
+  // Every part reads the whole of column 0 and its own columns of the
+  // profile being swept, and writes its columns of the next one.
+  const std::size_t parts = parts_.size() - 1;
+  for (std::size_t b = 0; b < blocks_; ++b) scale_[b] = load_lanes(S_ + b * kLanes);
+  ++round_;
+  relay_.clear_abandonment();
+  pool.run(parts, [&](std::size_t p, std::size_t) {
+    try {
+      sweep_part(p, level);
+    } catch (...) {
+      relay_.abandon();
+      throw;
+    }
+  });
+  // Then the poisoned rows and the pinned pumps, which need the whole sweep.
+  find_poisoned_rows();
+  pool.run(parts, [&](std::size_t p, std::size_t) { settle_part(p); });
   std::swap(S_, next_);
   std::swap(S_store_, next_store_);
 }

@@ -3,20 +3,23 @@
 // power along a dB ramp. Arrays are column-major with explicit counts.
 //
 // A sweep may be split across the threads of a pool. Each thread takes a run
-// of channel blocks (kLanes channels each) and, column chunk by column chunk,
-// forms its rows of the coupling product and integrates them at once. The
-// split never changes what is computed: every element of the product is
-// summed in the same order whoever forms it (see CouplingKernel), the chunks
-// are fixed by the sample count alone, and the running integrals,
-// exponentials and pump pinning of a block see the same operations in the
-// same order whichever thread takes it. Profiles are therefore bit-identical
-// for every thread count.
+// of samples (columns): it forms its columns of the coupling product, takes
+// the running integrals over from the thread before it, carries them over
+// its columns, hands them on, and then evaluates its exponentials while the
+// next thread carries on. The split never changes what is computed: every
+// element of the product is summed in the same order whoever forms it (see
+// CouplingKernel), the running integrals run in column order across the
+// threads, and every exponential and pump pinning sees the same operations
+// whichever thread takes it. Profiles are therefore bit-identical for every
+// thread count.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "parallel/relay.h"
 #include "power_profile/coupling_kernel.h"
 #include "power_profile/exact_exp.h"
 
@@ -83,13 +86,13 @@ class SpanSolver {
   void sweep(double level, parallel::ThreadPool& pool);
 
   // How start() shared the sweeps among the pool's threads: part p takes the
-  // channel blocks [parts()[p], parts()[p+1]). The rows Eigen forms
-  // (CouplingKernel's remaining rows) stay in the last part.
+  // samples [parts()[p], parts()[p+1]).
   const std::vector<std::size_t>& parts() const { return parts_; }
 
-  // The cuts of that share: at most `threads` parts of `blocks` blocks, of
-  // which the first `own_blocks` are formed by CouplingKernel::rows().
-  static std::vector<std::size_t> split_rows(std::size_t threads, std::size_t own_blocks, std::size_t blocks);
+  // The cuts of that share for nz samples and `threads` threads: at most one
+  // part per thread, none narrower than a few dozen samples, every cut but
+  // the end a multiple of kLanes.
+  static std::vector<std::size_t> column_parts(std::size_t nz, std::size_t threads);
 
   // Channel powers (W): channel i at sample j is profile()[i + j*stride()].
   const double* profile() const { return S_; }
@@ -119,23 +122,33 @@ class SpanSolver {
   void coupling_product(parallel::ThreadPool& pool);
   template <class Task>
   void run_groups(parallel::ThreadPool& pool, Task&& task);
-  void sweep_rows(std::size_t b0, std::size_t b1, double level);
-  void begin_blocks(std::size_t b0, std::size_t b1);
-  template <bool kDense>
-  void sweep_columns(std::size_t b0, std::size_t b1, std::size_t j0, std::size_t j1, const double* integrals,
-                     double* S);
-  void finish_blocks(std::size_t b0, std::size_t b1, double level, double* S);
-  void finish_exponentials(std::size_t b0, std::size_t b1, double* S);
+  void sweep_part(std::size_t p, double level);
+  void carry_columns(std::size_t j0, std::size_t j1, Lanes* acc) const;
+  void integrate_columns(std::size_t j0, std::size_t j1, Lanes* acc);
+  void settle_part(std::size_t p);
+  void find_poisoned_rows();
+  void sweep_dense_blocks(std::size_t b0, std::size_t b1, double level);
+  void pump_factors(double level, const double* S);
+  void finish_exponentials(std::size_t b0, std::size_t b1, std::size_t j0, std::size_t j1, double* S);
 
   SpanInputs in_;
   WeightProduct product_ = WeightProduct::structured;
   std::size_t Ns_ = 0, ld_ = 0, blocks_ = 0;
   double t_ = 1.0;
-  // Per block of kLanes channels: running integrals and the factor of its
-  // exponentials (S(i,0), the start powers at first).
-  std::vector<Lanes> acc_, scale_;
+  // Per block of kLanes channels: running integrals at the end of a sweep,
+  // the factor of its exponentials (S(i,0), the start powers at first) and
+  // the factor that pins its pumps.
+  std::vector<Lanes> acc_, scale_, factor_;
   std::vector<std::uint32_t> flags_;  // blocks_ × nz: lanes left to std::exp
   std::vector<std::size_t> parts_;
+  // Running integrals part p takes over from part p-1 (row p of parts ×
+  // blocks), handed over through the relay in round `round_`, and those
+  // each part runs along its exponentials.
+  std::vector<Lanes> carry_, running_;
+  parallel::Relay relay_;
+  std::uint64_t round_ = 0;
+  // Rows whose sweep met a non-finite value, with one past its last column.
+  std::vector<std::pair<std::size_t, std::size_t>> poisoned_;
   CouplingKernel kernel_;
   std::vector<double> ramp_, S_store_, next_store_, Y_store_, X_store_, W_, slope_, start_, pinned_dB_;
   double* S_ = nullptr;     // ld_ × nz, rows N .. ld_-1 padding
