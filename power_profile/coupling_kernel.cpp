@@ -19,16 +19,13 @@ using StridedMap = Eigen::Map<Eigen::MatrixXd, 0, Eigen::OuterStride<>>;
 using ConstStridedMap = Eigen::Map<const Eigen::MatrixXd, 0, Eigen::OuterStride<>>;
 
 #if defined(__AVX512F__)
-// Eigen's register tile height for doubles; whole tiles of it are summed as
-// one chain per element.
+// Eigen's register tile height for doubles: the recipe above is that of its
+// AVX-512 kernels (tiles of 24, 16, 8, 4 and 2 rows).
 constexpr std::size_t kEigenTileRows = static_cast<std::size_t>(Eigen::internal::gebp_traits<double, double>::mr);
 
-// R blocks of 8 rows by C columns: Y = Cd·S for that tile, each element one
-// chain of fused multiply-adds over the channels in ascending order from
-// zero, then added to zero as Eigen adds it to its zeroed result (which
-// turns a -0 into +0).
+// R blocks of 8 rows by C columns, every element one chain.
 template <int R, int C>
-inline void tile(const double* A, std::size_t N, const double* S, std::size_t ld, double* Y) {
+inline void chain_tile(const double* A, std::size_t N, const double* S, std::size_t ld, double* Y, __mmask8 mask) {
   __m512d acc[R][C];
   for (int r = 0; r < R; ++r)
     for (int c = 0; c < C; ++c) acc[r][c] = _mm512_setzero_pd();
@@ -43,27 +40,43 @@ inline void tile(const double* A, std::size_t N, const double* S, std::size_t ld
   const __m512d zero = _mm512_setzero_pd();
   for (int c = 0; c < C; ++c)
     for (int r = 0; r < R; ++r)
-      _mm512_store_pd(Y + static_cast<std::size_t>(c) * ld + static_cast<std::size_t>(r) * kLanes,
-                      _mm512_add_pd(acc[r][c], zero));
+      _mm512_mask_store_pd(Y + static_cast<std::size_t>(c) * ld + static_cast<std::size_t>(r) * kLanes, mask,
+                           _mm512_add_pd(acc[r][c], zero));
 }
 
-// Columns of S the first row of tiles asks for while it works on the
-// previous ones: with several threads, part of S was last written by another
-// core, and fetching it on demand, line by line, would stall the tiles.
-void fetch_columns(const double* S, std::size_t N, std::size_t ld, std::size_t j, std::size_t j1) {
-  for (; j < j1; ++j)
-    for (std::size_t i = 0; i < N; i += kLanes) __builtin_prefetch(S + j * ld + i);
+// One block of 8 rows by C columns, every element two chains (even and odd
+// channels) up to the last multiple of 8 channels, then one.
+template <int C>
+inline void split_tile(const double* A, std::size_t N, const double* S, std::size_t ld, double* Y, __mmask8 mask) {
+  __m512d even[C], odd[C];
+  for (int c = 0; c < C; ++c) even[c] = odd[c] = _mm512_setzero_pd();
+  const std::size_t peeled = N & ~static_cast<std::size_t>(7);
+  std::size_t i = 0;
+  for (; i < peeled; i += 2) {
+    const __m512d a0 = _mm512_load_pd(A + i * kLanes), a1 = _mm512_load_pd(A + (i + 1) * kLanes);
+    for (int c = 0; c < C; ++c) {
+      const double* s = S + i + static_cast<std::size_t>(c) * ld;
+      even[c] = _mm512_fmadd_pd(a0, _mm512_set1_pd(s[0]), even[c]);
+      odd[c] = _mm512_fmadd_pd(a1, _mm512_set1_pd(s[1]), odd[c]);
+    }
+  }
+  for (int c = 0; c < C; ++c) even[c] = _mm512_add_pd(even[c], odd[c]);
+  for (; i < N; ++i) {
+    const __m512d a = _mm512_load_pd(A + i * kLanes);
+    for (int c = 0; c < C; ++c)
+      even[c] = _mm512_fmadd_pd(a, _mm512_set1_pd(S[i + static_cast<std::size_t>(c) * ld]), even[c]);
+  }
+  const __m512d zero = _mm512_setzero_pd();
+  for (int c = 0; c < C; ++c)
+    _mm512_mask_store_pd(Y + static_cast<std::size_t>(c) * ld, mask, _mm512_add_pd(even[c], zero));
 }
 
 template <int R>
-void tile_row(const double* A, std::size_t N, const double* S, std::size_t ld, std::size_t j0, std::size_t j1,
-              double* Y, bool fetch) {
+void chain_tiles(const double* A, std::size_t N, const double* S, std::size_t ld, std::size_t j0, std::size_t j1,
+                 double* Y) {
   std::size_t j = j0;
-  for (; j + 8 <= j1; j += 8) {
-    if (fetch) fetch_columns(S, N, ld, j + 8, std::min(j + 16, j1));
-    tile<R, 8>(A, N, S + j * ld, ld, Y + j * ld);
-  }
-  for (; j < j1; ++j) tile<R, 1>(A, N, S + j * ld, ld, Y + j * ld);
+  for (; j + 8 <= j1; j += 8) chain_tile<R, 8>(A, N, S + j * ld, ld, Y + j * ld, 0xFF);
+  for (; j < j1; ++j) chain_tile<R, 1>(A, N, S + j * ld, ld, Y + j * ld, 0xFF);
 }
 #endif
 
@@ -71,56 +84,79 @@ void tile_row(const double* A, std::size_t N, const double* S, std::size_t ld, s
 
 void CouplingKernel::prepare(std::size_t N, const double* Cd, std::size_t nz) {
   N_ = N;
+  nz_ = nz;
   Cd_ = Cd;
-  own_rows_ = 0;
+  own_rows_ = chain_rows_ = 0;
+  grouped_columns_ = nz - nz % 4;
 #if defined(__AVX512F__)
-  // Whole Eigen tiles that are also whole blocks of lanes.
-  const std::size_t unit = std::lcm(kEigenTileRows, kLanes);
-  std::size_t own = N / unit * unit;
-  // Eigen multiplies a single row by a matrix-vector product, which sums
-  // differently; left with a tile above it, the last row stays on the path
-  // it takes in the whole product.
-  if (N - own == 1 && own >= unit) own -= unit;
-  // One column is a matrix-vector product too; and where Eigen blocks the
-  // channel sum, its elements are no longer single chains.
+  // Where Eigen takes the path assumed here for the whole product: at least
+  // one whole tile, more than one column (one is a matrix-vector product),
+  // and the channel sum in one block.
   Eigen::Index k = static_cast<Eigen::Index>(N), m = k, n = static_cast<Eigen::Index>(nz);
   Eigen::internal::computeProductBlockingSizes<double, double, 1>(k, m, n, Eigen::Index(1));
-  if (nz < 2 || k < static_cast<Eigen::Index>(N)) own = 0;
-  own_rows_ = own;
-#else
-  (void)nz;
+  if (kEigenTileRows == 24 && N >= 24 && nz >= 2 && k >= static_cast<Eigen::Index>(N)) {
+    // Eigen's tiles: 24 rows while they fit, then 16, 8, 4, 2 and 1.
+    const std::size_t t = N % 24, whole = N - t;
+    own_rows_ = N;
+    if (t % 2 == 1) {
+      // The last row with the tile above it: the smallest of the even
+      // remainder's tiles (its lowest bit), or the last 24-row one.
+      const std::size_t above = t == 1 ? 24 : ((t - 1) & ~(t - 2));
+      own_rows_ = N - 1 - above;
+    }
+    chain_rows_ = std::min(whole + (t >= 16 ? 16 : 0), own_rows_);
+  }
 #endif
 
-  const std::size_t doubles = own_rows_ * N;
-  packed_store_.assign(doubles + kLanes, 0.0);
+  const std::size_t blocks = (own_rows_ + kLanes - 1) / kLanes;
+  packed_store_.assign(blocks * kLanes * N + kLanes, 0.0);
   const std::uintptr_t p = reinterpret_cast<std::uintptr_t>(packed_store_.data());
   packed_ = packed_store_.data() + (((p + 63) & ~static_cast<std::uintptr_t>(63)) - p) / sizeof(double);
-  for (std::size_t b = 0; b < own_rows_ / kLanes; ++b)
+  for (std::size_t b = 0; b < blocks; ++b)
     for (std::size_t i = 0; i < N; ++i)
-      for (std::size_t r = 0; r < kLanes; ++r) packed_[(b * N + i) * kLanes + r] = Cd[b * kLanes + r + i * N];
+      for (std::size_t r = 0; r < kLanes && b * kLanes + r < own_rows_; ++r)
+        packed_[(b * N + i) * kLanes + r] = Cd[b * kLanes + r + i * N];
 }
 
-void CouplingKernel::rows(std::size_t r0, std::size_t r1, const double* S, std::size_t ld, std::size_t j0,
-                          std::size_t j1, double* Y) const {
+std::size_t CouplingKernel::chunk_end(std::size_t j0, std::size_t c1, std::size_t width) {
+  return c1 - j0 < 2 * width ? c1 : j0 + width;
+}
+
+void CouplingKernel::product(const double* S, std::size_t ld, std::size_t j0, std::size_t j1, double* Y) const {
+  own_product(S, ld, j0, j1, Y);
+  eigen_product(S, ld, j0, j1, Y);
+}
+
+void CouplingKernel::own_product(const double* S, std::size_t ld, std::size_t j0, std::size_t j1,
+                                 double* Y) const {
 #if defined(__AVX512F__)
   // Three blocks (24 rows, 24 accumulators) at a time fill the registers.
-  for (std::size_t b = r0 / kLanes; b < r1 / kLanes; b += 3) {
+  for (std::size_t b = 0; b < chain_rows_ / kLanes; b += 3) {
     const double* A = packed_ + b * N_ * kLanes;
     double* y = Y + b * kLanes;
-    const bool fetch = b == r0 / kLanes;
-    switch (std::min<std::size_t>(3, r1 / kLanes - b)) {
-      case 3: tile_row<3>(A, N_, S, ld, j0, j1, y, fetch); break;
-      case 2: tile_row<2>(A, N_, S, ld, j0, j1, y, fetch); break;
-      default: tile_row<1>(A, N_, S, ld, j0, j1, y, fetch); break;
+    switch (std::min<std::size_t>(3, chain_rows_ / kLanes - b)) {
+      case 3: chain_tiles<3>(A, N_, S, ld, j0, j1, y); break;
+      case 2: chain_tiles<2>(A, N_, S, ld, j0, j1, y); break;
+      default: chain_tiles<1>(A, N_, S, ld, j0, j1, y); break;
     }
   }
+  for (std::size_t r0 = chain_rows_; r0 < own_rows_; r0 += kLanes) {
+    const double* A = packed_ + (r0 / kLanes) * N_ * kLanes;
+    const std::size_t rows = std::min(kLanes, own_rows_ - r0);
+    const __mmask8 mask = static_cast<__mmask8>((1u << rows) - 1);
+    const std::size_t grouped = std::clamp(grouped_columns_, j0, j1);
+    std::size_t j = j0;
+    for (; j + 8 <= grouped; j += 8) split_tile<8>(A, N_, S + j * ld, ld, Y + j * ld + r0, mask);
+    for (; j < grouped; ++j) split_tile<1>(A, N_, S + j * ld, ld, Y + j * ld + r0, mask);
+    for (; j < j1; ++j) chain_tile<1, 1>(A, N_, S + j * ld, ld, Y + j * ld + r0, mask);
+  }
 #else
-  (void)r0, (void)r1, (void)S, (void)ld, (void)j0, (void)j1, (void)Y;
+  (void)S, (void)ld, (void)j0, (void)j1, (void)Y;
 #endif
 }
 
-void CouplingKernel::remaining_rows(const double* S, std::size_t ld, std::size_t j0, std::size_t j1,
-                                    double* Y) const {
+void CouplingKernel::eigen_product(const double* S, std::size_t ld, std::size_t j0, std::size_t j1,
+                                   double* Y) const {
   const std::size_t rows = N_ - own_rows_;
   if (rows == 0 || j1 <= j0) return;
   const Eigen::Index n = static_cast<Eigen::Index>(N_), cols = static_cast<Eigen::Index>(j1 - j0);
@@ -137,6 +173,8 @@ void CouplingKernel::remaining_rows(const double* S, std::size_t ld, std::size_t
   StridedMap(Y + own_rows_ + j0 * ld, static_cast<Eigen::Index>(rows), cols, stride).noalias() = cd * s;
 }
 
-double CouplingKernel::working_doubles(double N) { return N * N + static_cast<double>(kLanes); }
+double CouplingKernel::working_doubles(double N) {
+  return N * (N + static_cast<double>(kLanes)) + static_cast<double>(kLanes);
+}
 
 }  // namespace power_profile

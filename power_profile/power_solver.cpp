@@ -167,13 +167,18 @@ SpanSolver::ColumnChunks SpanSolver::column_chunks(std::size_t nz) {
 
 double SpanSolver::working_doubles(double N, double nz, double ramp, WeightProduct product) {
   const double ld = N + static_cast<double>(kLanes);
-  // S and Y, three per-channel and two per-block vectors, the flags of the
+  // S and Y, three per-channel and three per-block vectors, the flags of the
   // exponentials (one 32-bit word per block and sample) and the ramp.
   double doubles = 2.0 * ld * nz + 5.0 * ld + ld * nz / 16.0 + 2.0 * static_cast<double>(kAlignSlack) + ramp;
   if (product == WeightProduct::dense) {
     doubles += nz * nz + ld * nz + static_cast<double>(kAlignSlack);  // W and X
   } else {
-    doubles += ld * nz + static_cast<double>(kAlignSlack) + CouplingKernel::working_doubles(N);  // the next S
+    // The next S, the list of flagged blocks (one index per block and
+    // sample), the pump factors, two sets of running integrals per part and
+    // the kernel.
+    const double parts = std::fmax(1.0, std::floor(nz / static_cast<double>(kMinPartColumns)));
+    doubles += ld * nz + static_cast<double>(kAlignSlack) + ld * nz / 8.0 + ld + 2.0 * ld * parts +
+               CouplingKernel::working_doubles(N);
   }
   return doubles;
 }
@@ -259,6 +264,7 @@ std::size_t SpanSolver::start(const SpanInputs& in, parallel::ThreadPool& pool, 
   }
 
   flags_.assign(blocks_ * nz, 0);
+  if (product == WeightProduct::structured) listed_.assign(blocks_ * nz, 0);
   acc_.resize(blocks_);
   scale_.resize(blocks_);
   factor_.assign(blocks_, broadcast(1.0));
@@ -367,7 +373,7 @@ void SpanSolver::carry_columns(std::size_t j0, std::size_t j1, Lanes* acc) const
   }
 }
 
-void SpanSolver::integrate_columns(std::size_t j0, std::size_t j1, Lanes* acc) {
+void SpanSolver::integrate_columns(std::size_t j0, std::size_t j1, Lanes* acc, std::size_t*& listed) {
   // S(i,j) = exp(E(i,j) + X(i,j))·S(i,0) into the new profile, with the
   // running integrals X(i,j) = acc + Y(i,j)·h_j/2, then acc += Y(i,j)·(h_j +
   // h_next)/2, in column order (see running_integrals).
@@ -388,7 +394,18 @@ void SpanSolver::integrate_columns(std::size_t j0, std::size_t j1, Lanes* acc) {
       acc[b] = acc[b] + v * upper;
       const Lanes arg = load_lanes(slope_.data() + b * kLanes) * zj + x;
       store_lanes(col + b * kLanes, exp_times_or_arg(exp, arg, scale_[b], flags[b]));
+      // List the blocks with lanes left to std::exp (about one in five),
+      // without a branch: the slot is overwritten unless kept.
+      *listed = j * blocks + b;
+      listed += flags[b] != 0;
     }
+  }
+}
+
+void SpanSolver::finish_listed(const std::size_t* begin, const std::size_t* end) {
+  for (const std::size_t* at = begin; at != end; ++at) {
+    const std::size_t j = *at / blocks_, b = *at % blocks_;
+    finish_flagged(next_ + j * ld_ + b * kLanes, flags_[*at], scale_[b]);
   }
 }
 
@@ -401,6 +418,8 @@ void SpanSolver::sweep_part(std::size_t p, double level) {
   Lanes* at_start = carry_.data() + p * blocks;
   Lanes* at_end = p + 1 < parts ? carry_.data() + (p + 1) * blocks : acc_.data();
   Lanes* running = running_.data() + p * blocks;
+  std::size_t* const listed = listed_.data() + c0 * blocks;  // this part's columns' share
+  std::size_t* listed_end = listed;
   if (p == 0) {
     std::fill(at_start, at_start + blocks, broadcast(0.0));
     std::fill(at_end, at_end + blocks, broadcast(0.0));
@@ -410,11 +429,10 @@ void SpanSolver::sweep_part(std::size_t p, double level) {
   // only), a chunk at a time so that Eigen's share stays small. The first
   // part uses each chunk while it is in cache: alone, it finishes it;
   // otherwise it carries the integrals over it for the next part.
-  for (std::size_t j0 = c0; j0 < c1; j0 += kChunkColumns) {
-    const std::size_t j1 = std::min(j0 + kChunkColumns, c1);
-    kernel_.rows(0, kernel_.own_rows(), S_, ld_, j0, j1, Y_);
-    kernel_.remaining_rows(S_, ld_, j0, j1, Y_);
-    if (p == 0 && parts == 1) integrate_columns(j0, j1, at_end);
+  for (std::size_t j0 = c0, j1 = 0; j0 < c1; j0 = j1) {
+    j1 = CouplingKernel::chunk_end(j0, c1, kChunkColumns);
+    kernel_.product(S_, ld_, j0, j1, Y_);
+    if (p == 0 && parts == 1) integrate_columns(j0, j1, at_end, listed_end);
     if (p == 0 && parts > 1) carry_columns(j0, j1, at_end);
   }
   if (parts > 1) {
@@ -427,9 +445,9 @@ void SpanSolver::sweep_part(std::size_t p, double level) {
     // The integrals once more, now with the exponentials, while the next
     // part carries on.
     std::copy(at_start, at_start + blocks, running);
-    integrate_columns(c0, c1, running);
+    integrate_columns(c0, c1, running, listed_end);
   }
-  finish_exponentials(0, blocks, c0, c1, next_);
+  finish_listed(listed, listed_end);
   if (p + 1 == parts) pump_factors(level, next_);
 }
 

@@ -124,7 +124,8 @@ class SpanSolver {
   void run_groups(parallel::ThreadPool& pool, Task&& task);
   void sweep_part(std::size_t p, double level);
   void carry_columns(std::size_t j0, std::size_t j1, Lanes* acc) const;
-  void integrate_columns(std::size_t j0, std::size_t j1, Lanes* acc);
+  void integrate_columns(std::size_t j0, std::size_t j1, Lanes* acc, std::size_t*& listed);
+  void finish_listed(const std::size_t* begin, const std::size_t* end);
   void settle_part(std::size_t p);
   void find_poisoned_rows();
   void sweep_dense_blocks(std::size_t b0, std::size_t b1, double level);
@@ -140,6 +141,7 @@ class SpanSolver {
   // the factor that pins its pumps.
   std::vector<Lanes> acc_, scale_, factor_;
   std::vector<std::uint32_t> flags_;  // blocks_ × nz: lanes left to std::exp
+  std::vector<std::size_t> listed_;   // j·blocks_ + b of the blocks with such lanes, part by part
   std::vector<std::size_t> parts_;
   // Running integrals part p takes over from part p-1 (row p of parts ×
   // blocks), handed over through the relay in round `round_`, and those

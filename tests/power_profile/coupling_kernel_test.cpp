@@ -33,12 +33,14 @@ struct Padded {
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST(CouplingKernel, GivesTheBitsOfEigensWholeProduct) {
-  // Row counts around Eigen's 24-row tiles: no whole tile, whole tiles only,
-  // a single row left over (which Eigen treats apart), and every kind of
-  // remainder the tiles leave. Column counts: a matrix-vector product (1),
-  // fewer than one group of four, and several chunks with a ragged end.
-  const std::size_t rows[] = {1, 2, 5, 23, 24, 25, 26, 40, 47, 48, 49, 73, 96, 97, 100, 121};
-  const std::size_t cols[] = {1, 3, 9, 301};
+  // Row counts: every remainder of Eigen's 24-row tiles (each takes its own
+  // mix of 16-, 8-, 4-, 2- and 1-row tiles), a few below one tile, and one
+  // with 13 tiles. Column counts: one (a matrix-vector product), fewer than
+  // a group of four, a ragged end, and enough for several chunks; each split
+  // into the runs that 1, 2, 3 and 7 threads take.
+  std::vector<std::size_t> rows = {1, 2, 5, 13, 23, 320};
+  for (std::size_t N = 24; N < 48; ++N) rows.push_back(N);
+  const std::size_t cols[] = {1, 3, 131, 801};
   std::mt19937_64 gen(20261212);
   std::normal_distribution<double> normal;
   for (std::size_t N : rows) {
@@ -46,7 +48,7 @@ TEST(CouplingKernel, GivesTheBitsOfEigensWholeProduct) {
       std::vector<double> Cd(N * N);
       for (double& v : Cd) v = normal(gen) * std::exp(3 * normal(gen));
       const std::size_t ld = (N + kLanes - 1) / kLanes * kLanes;
-      Padded s(ld * nz), y(ld * nz), expected(ld * nz);
+      Padded s(ld * nz), expected(ld * nz);
       for (std::size_t j = 0; j < nz; ++j)
         for (std::size_t i = 0; i < N; ++i) s.data[i + j * ld] = std::exp(3 * normal(gen));
 
@@ -59,15 +61,19 @@ TEST(CouplingKernel, GivesTheBitsOfEigensWholeProduct) {
 
       CouplingKernel kernel;
       kernel.prepare(N, Cd.data(), nz);
-      const auto chunks = power_profile::SpanSolver::column_chunks(nz);
-      for (std::size_t c = 0; c < chunks.count; ++c) {
-        kernel.rows(0, kernel.own_rows(), s.data, ld, chunks.begin(c), chunks.begin(c + 1), y.data);
-        kernel.remaining_rows(s.data, ld, chunks.begin(c), chunks.begin(c + 1), y.data);
+      for (std::size_t threads : {1, 2, 3, 7}) {
+        Padded y(ld * nz);
+        const std::vector<std::size_t> parts = power_profile::SpanSolver::column_parts(nz, threads);
+        for (std::size_t p = 0; p + 1 < parts.size(); ++p)
+          for (std::size_t j0 = parts[p], j1 = 0; j0 < parts[p + 1]; j0 = j1) {
+            j1 = CouplingKernel::chunk_end(j0, parts[p + 1], 128);
+            kernel.product(s.data, ld, j0, j1, y.data);
+          }
+        std::size_t differ = 0;
+        for (std::size_t j = 0; j < nz; ++j)
+          for (std::size_t i = 0; i < N; ++i) differ += !same_bits(y.data[i + j * ld], expected.data[i + j * ld]);
+        EXPECT_EQ(differ, 0u) << N << " x " << nz << ", " << threads << " threads, kernel rows " << kernel.own_rows();
       }
-      std::size_t differ = 0;
-      for (std::size_t j = 0; j < nz; ++j)
-        for (std::size_t i = 0; i < N; ++i) differ += !same_bits(y.data[i + j * ld], expected.data[i + j * ld]);
-      EXPECT_EQ(differ, 0u) << N << " x " << nz << ", kernel rows " << kernel.own_rows();
     }
   }
 }
@@ -75,10 +81,10 @@ TEST(CouplingKernel, GivesTheBitsOfEigensWholeProduct) {
 #if defined(__AVX512F__)
 TEST(CouplingKernel, FormsTheWholeTilesItself) {
   // The test above proves little if Eigen forms every row: here the kernel
-  // must take the whole 24-row tiles, except the one above a lone last row.
+  // must take all rows but a last odd one and the tile above it.
   const struct {
     std::size_t N, own;
-  } cases[] = {{23, 0}, {24, 24}, {25, 0}, {26, 24}, {49, 24}, {100, 96}, {121, 96}};
+  } cases[] = {{23, 0}, {24, 24}, {25, 0}, {26, 26}, {31, 28}, {41, 24}, {47, 44}, {49, 24}, {100, 100}, {121, 96}};
   for (const auto& c : cases) {
     std::vector<double> Cd(c.N * c.N, 1.0);
     CouplingKernel kernel;
