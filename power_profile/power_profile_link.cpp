@@ -102,10 +102,11 @@ bool solve_span(const ProfileFields& in, const LinkArrays& a, std::size_t s, std
 }
 
 // No more threads than there is work to share: spans, or in a span the
-// channel blocks and column chunks of a sweep.
+// channel blocks (fits) and the runs of samples of a sweep.
 std::size_t threads_used(const ProfileFields& in, const std::size_t* nz, std::size_t threads) {
   std::size_t useful = std::max(in.Nspan, lane_blocks(in.Ns + in.Np));
-  for (std::size_t s = 0; s < in.Nspan; ++s) useful = std::max(useful, SpanSolver::column_chunks(nz[s]).count);
+  for (std::size_t s = 0; s < in.Nspan; ++s)
+    useful = std::max(useful, SpanSolver::column_parts(nz[s], threads).size() - 1);
   return std::max<std::size_t>(std::min(threads, useful), 1);
 }
 
@@ -230,7 +231,7 @@ CallEstimate estimate_call(const ProfileFields& in, const std::size_t* nz, std::
   const double per_span = SpanSolver::working_doubles(n, largest, longest_ramp, WeightProduct::structured) +
                           3.0 * n * n + 2.0 * largest + 3.0 * n;
   // Per thread: the normalised profiles and coefficients of kLanes signals,
-  // and the blocks the coupling product packs.
+  // and the blocks Eigen packs for its rows of the coupling product.
   const double lanes = static_cast<double>(kLanes);
   const double per_thread = lanes * (largest + 2.0 * terms) + SpanSolver::packing_doubles(n, largest);
   const double together = T > 1.0 && spans >= T ? T : 1.0;

@@ -184,10 +184,9 @@ double SpanSolver::working_doubles(double N, double nz, double ramp, WeightProdu
 }
 
 double SpanSolver::packing_doubles(double N, double nz) {
-  const ColumnChunks chunks = column_chunks(static_cast<std::size_t>(nz));
-  const double groups = std::ceil(nz / static_cast<double>(kLanes));
-  const double widest = (std::floor(groups / static_cast<double>(chunks.count)) + 1.0) * static_cast<double>(kLanes);
-  return N * N + N * std::fmin(widest, nz);
+  // Cd's rows and a chunk of S: a sweep's chunks run up to twice
+  // kChunkColumns wide.
+  return N * N + N * std::fmin(2.0 * static_cast<double>(kChunkColumns), nz);
 }
 
 void SpanSolver::resize(std::size_t ld, std::size_t nz, WeightProduct product) {

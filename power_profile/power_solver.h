@@ -105,7 +105,8 @@ class SpanSolver {
   static double working_doubles(double N, double nz, double ramp, WeightProduct product);
 
   // Doubles that one thread's share of the coupling product may pack (Eigen
-  // copies Cd and a column chunk of S into blocks, on the stack when small).
+  // copies its rows of Cd and a column chunk of S into blocks, on the stack
+  // when small).
   static double packing_doubles(double N, double nz);
 
   // The fixed split of the coupling product: chunk c of `count` covers the

@@ -9,6 +9,7 @@
 
 #include <Eigen/Core>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "parallel/thread_pool.h"
+#include "power_profile/coupling_kernel.h"
+#include "power_profile/lanes.h"
 #include "power_profile/power_profile_link.h"
 #include "power_profile/power_solver.h"
 
@@ -132,7 +135,8 @@ struct SweepCase {
 };
 
 // One sweep of the solver (with 1 or 2 threads), timed against the coupling
-// product Cd·S it contains (the same product, one Eigen call, one thread):
+// product Cd·S it contains (the same product, one Eigen call, one thread;
+// kernel_product_us: the solver's own kernel, one thread, same bits):
 // both are
 // timed in every iteration, so that their ratio sees the same machine load;
 // the ratio of the fastest iterations is reported too.
@@ -162,9 +166,16 @@ void BM_SweepOverProduct(benchmark::State& state) {
   for (std::size_t j = 0; j < c.nz; ++j)
     for (std::size_t i = 0; i < c.N; ++i) S(i, j) = solver.power(i, j);
   const Eigen::Map<const Eigen::MatrixXd> cd(c.Cd.data(), c.N, c.N);
+  // The same product by the solver's own kernel, on the solver's layout.
+  power_profile::CouplingKernel kernel;
+  kernel.prepare(c.N, c.Cd.data(), c.nz);
+  const std::size_t ld = solver.stride();
+  std::vector<double> kernel_y(ld * c.nz + power_profile::kLanes);
+  double* const ky = kernel_y.data() + (power_profile::kLanes - reinterpret_cast<std::uintptr_t>(kernel_y.data()) / 8 %
+                                                                     power_profile::kLanes) % power_profile::kLanes;
 
   using clock = std::chrono::steady_clock;
-  double sweep_s = 0.0, product_s = 0.0, sweep_min = 1e9, product_min = 1e9;
+  double sweep_s = 0.0, product_s = 0.0, kernel_s = 0.0, sweep_min = 1e9, product_min = 1e9;
   for (auto _ : state) {
     const auto t0 = clock::now();
     solver.sweep(8.9, pool);  // pumps pinned near their launch power
@@ -173,16 +184,22 @@ void BM_SweepOverProduct(benchmark::State& state) {
     benchmark::DoNotOptimize(Y.data());
     benchmark::ClobberMemory();
     const auto t2 = clock::now();
+    kernel.product(solver.profile(), ld, 0, c.nz, ky);
+    benchmark::DoNotOptimize(ky);
+    benchmark::ClobberMemory();
+    const auto t3 = clock::now();
     const double sweep = std::chrono::duration<double>(t1 - t0).count();
     const double product = std::chrono::duration<double>(t2 - t1).count();
     sweep_s += sweep;
     product_s += product;
+    kernel_s += std::chrono::duration<double>(t3 - t2).count();
     sweep_min = std::fmin(sweep_min, sweep);
     product_min = std::fmin(product_min, product);
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["product_us"] = product_s / n * 1e6;
+  state.counters["kernel_product_us"] = kernel_s / n * 1e6;
   state.counters["sweep_over_product"] = sweep_s / product_s;
   // The fastest of each: what the code costs when no other process
   // interferes.
