@@ -2,19 +2,9 @@
 
 #include <thread>
 
+#include "parallel/spin.h"
+
 namespace parallel {
-
-namespace {
-
-constexpr int kSpinPolls = 4000;
-
-inline void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-}  // namespace
 
 void Relay::reset(std::size_t count) {
   posted_ = std::make_unique<std::atomic<std::uint64_t>[]>(count);
@@ -29,7 +19,7 @@ bool Relay::wait(std::size_t i, std::uint64_t round) const {
     if (posted_[i].load(std::memory_order_acquire) == round) return true;
     if (abandoned_.load(std::memory_order_acquire)) return false;
     if (poll < kSpinPolls) {
-      pause();
+      spin_pause();
     } else {
       std::this_thread::yield();
     }

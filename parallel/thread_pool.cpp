@@ -2,22 +2,9 @@
 
 #include <utility>
 
+#include "parallel/spin.h"
+
 namespace parallel {
-
-namespace {
-
-// A sweep hands out work every few hundred microseconds: a worker that has
-// just finished keeps polling this many times before it sleeps, so that the
-// next job does not pay for a wake-up.
-constexpr int kSpinPolls = 4000;
-
-inline void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-}  // namespace
 
 std::size_t default_thread_count() {
   const unsigned n = std::thread::hardware_concurrency();
@@ -71,7 +58,7 @@ void ThreadPool::dispatch(const Job& job) {
 
   // Wait for the others even when our own part failed: their tasks refer to
   // the caller's frame.
-  for (int poll = 0; poll < kSpinPolls && pending_.load(std::memory_order_acquire) != 0; ++poll) pause();
+  for (int poll = 0; poll < kSpinPolls && pending_.load(std::memory_order_acquire) != 0; ++poll) spin_pause();
   if (pending_.load(std::memory_order_acquire) != 0) {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return pending_.load(std::memory_order_acquire) == 0; });
@@ -88,7 +75,7 @@ void ThreadPool::dispatch(const Job& job) {
 void ThreadPool::worker_loop(std::size_t worker) {
   std::size_t seen = 0;
   for (;;) {
-    for (int poll = 0; poll < kSpinPolls && generation_.load(std::memory_order_acquire) == seen; ++poll) pause();
+    for (int poll = 0; poll < kSpinPolls && generation_.load(std::memory_order_acquire) == seen; ++poll) spin_pause();
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [&] { return stop_ || generation_.load(std::memory_order_acquire) != seen; });
