@@ -6,7 +6,8 @@
 
 namespace parallel {
 
-void Relay::reset(std::size_t count) {
+void Relay::reset(std::size_t count, std::size_t threads) {
+  spin_ = spin_polls(threads);
   posted_ = std::make_unique<std::atomic<std::uint64_t>[]>(count);
   for (std::size_t i = 0; i < count; ++i) posted_[i].store(0, std::memory_order_relaxed);
   clear_abandonment();
@@ -18,7 +19,7 @@ bool Relay::wait(std::size_t i, std::uint64_t round) const {
   for (int poll = 0;; ++poll) {
     if (posted_[i].load(std::memory_order_acquire) == round) return true;
     if (abandoned_.load(std::memory_order_acquire)) return false;
-    if (poll < kSpinPolls) {
+    if (poll < spin_) {
       spin_pause();
     } else {
       std::this_thread::yield();

@@ -16,16 +16,17 @@ namespace parallel {
 
 class Relay {
  public:
-  // `count` signals, none posted; clears an abandonment.
-  void reset(std::size_t count);
+  // `count` signals, none posted, for tasks on `threads` threads; clears an
+  // abandonment.
+  void reset(std::size_t count, std::size_t threads);
 
   // Signal i has been posted for `round`. The poster's writes before it are
   // visible to the waiter after wait() returns true.
   void post(std::size_t i, std::uint64_t round);
 
   // Until signal i is posted for `round` (true) or the relay is abandoned
-  // (false). Spins briefly, then yields its core: the poster may be waiting
-  // for one when there are more threads than cores.
+  // (false). Spins briefly (not at all with more threads than cores), then
+  // yields its core to the poster.
   bool wait(std::size_t i, std::uint64_t round) const;
 
   void abandon();
@@ -33,6 +34,7 @@ class Relay {
 
  private:
   std::unique_ptr<std::atomic<std::uint64_t>[]> posted_;
+  int spin_ = 0;
   std::atomic<bool> abandoned_{false};
 };
 

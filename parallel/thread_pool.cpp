@@ -11,7 +11,10 @@ std::size_t default_thread_count() {
   return n == 0 ? 1 : static_cast<std::size_t>(n);
 }
 
-ThreadPool::ThreadPool(std::size_t threads) : size_(threads == 0 ? 1 : threads), errors_(size_) {
+int spin_polls(std::size_t threads) { return threads <= default_thread_count() ? kSpinPolls : 0; }
+
+ThreadPool::ThreadPool(std::size_t threads)
+    : size_(threads == 0 ? 1 : threads), spin_(spin_polls(size_)), errors_(size_) {
   threads_.reserve(size_ - 1);
   try {
     for (std::size_t w = 1; w < size_; ++w) threads_.emplace_back([this, w] { worker_loop(w); });
@@ -58,7 +61,7 @@ void ThreadPool::dispatch(const Job& job) {
 
   // Wait for the others even when our own part failed: their tasks refer to
   // the caller's frame.
-  for (int poll = 0; poll < kSpinPolls && pending_.load(std::memory_order_acquire) != 0; ++poll) spin_pause();
+  for (int poll = 0; poll < spin_ && pending_.load(std::memory_order_acquire) != 0; ++poll) spin_pause();
   if (pending_.load(std::memory_order_acquire) != 0) {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return pending_.load(std::memory_order_acquire) == 0; });
@@ -75,7 +78,7 @@ void ThreadPool::dispatch(const Job& job) {
 void ThreadPool::worker_loop(std::size_t worker) {
   std::size_t seen = 0;
   for (;;) {
-    for (int poll = 0; poll < kSpinPolls && generation_.load(std::memory_order_acquire) == seen; ++poll) spin_pause();
+    for (int poll = 0; poll < spin_ && generation_.load(std::memory_order_acquire) == seen; ++poll) spin_pause();
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [&] { return stop_ || generation_.load(std::memory_order_acquire) != seen; });

@@ -64,6 +64,7 @@ class ThreadPool {
   void worker_loop(std::size_t worker);
 
   std::size_t size_ = 1;
+  int spin_ = 0;  // polls before a waiting thread sleeps
   std::vector<std::thread> threads_;
   std::vector<std::exception_ptr> errors_;  // one slot per worker
   Job job_;

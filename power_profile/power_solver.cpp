@@ -240,7 +240,7 @@ std::size_t SpanSolver::start(const SpanInputs& in, parallel::ThreadPool& pool, 
     parts_ = column_parts(nz, pool.size());
     carry_.assign((parts_.size() - 1) * blocks_, broadcast(0.0));
     running_.assign((parts_.size() - 1) * blocks_, broadcast(0.0));
-    relay_.reset(parts_.size() - 1);
+    relay_.reset(parts_.size() - 1, pool.size());
     round_ = 0;
   }
 

@@ -19,7 +19,7 @@ TEST(Relay, PassesARunningValueAlongTheTasksRoundAfterRound) {
   const std::size_t tasks = 7;
   ThreadPool pool(tasks);
   Relay relay;
-  relay.reset(tasks);
+  relay.reset(tasks, tasks);
   std::vector<long> value(tasks, 0);
   long carried = 0;
   for (std::uint64_t round = 1; round <= 50; ++round) {
@@ -40,7 +40,7 @@ TEST(Relay, PassesARunningValueAlongTheTasksRoundAfterRound) {
 TEST(Relay, AFailedTaskReleasesTheTasksWaitingForIt) {
   ThreadPool pool(3);
   Relay relay;
-  relay.reset(3);
+  relay.reset(3, 3);
   std::vector<int> released(3, 0);
   EXPECT_THROW(pool.run(3,
                         [&](std::size_t p, std::size_t) {
