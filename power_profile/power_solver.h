@@ -109,9 +109,9 @@ class SpanSolver {
   // when small).
   static double packing_doubles(double N, double nz);
 
-  // The fixed split of the coupling product: chunk c of `count` covers the
-  // columns [begin(c), begin(c+1)); every start but the end is a multiple of
-  // kLanes.
+  // The dense path's split of the coupling product among threads: chunk c
+  // of `count` covers the columns [begin(c), begin(c+1)); every start but
+  // the end is a multiple of kLanes, whatever the thread count.
   struct ColumnChunks {
     std::size_t nz = 0, count = 0;
     std::size_t begin(std::size_t c) const;
