@@ -2,7 +2,6 @@
 
 #include <Eigen/Core>
 #include <algorithm>
-#include <cstdint>
 #include <numeric>
 
 #include "power_profile/lanes.h"
@@ -84,7 +83,6 @@ void chain_tiles(const double* A, std::size_t N, const double* S, std::size_t ld
 
 void CouplingKernel::prepare(std::size_t N, const double* Cd, std::size_t nz) {
   N_ = N;
-  nz_ = nz;
   Cd_ = Cd;
   own_rows_ = chain_rows_ = 0;
   grouped_columns_ = nz - nz % 4;
@@ -109,9 +107,7 @@ void CouplingKernel::prepare(std::size_t N, const double* Cd, std::size_t nz) {
 #endif
 
   const std::size_t blocks = (own_rows_ + kLanes - 1) / kLanes;
-  packed_store_.assign(blocks * kLanes * N + kLanes, 0.0);
-  const std::uintptr_t p = reinterpret_cast<std::uintptr_t>(packed_store_.data());
-  packed_ = packed_store_.data() + (((p + 63) & ~static_cast<std::uintptr_t>(63)) - p) / sizeof(double);
+  packed_ = aligned_zeros(packed_store_, blocks * kLanes * N);
   for (std::size_t b = 0; b < blocks; ++b)
     for (std::size_t i = 0; i < N; ++i)
       for (std::size_t r = 0; r < kLanes && b * kLanes + r < own_rows_; ++r)
@@ -127,17 +123,22 @@ void CouplingKernel::product(const double* S, std::size_t ld, std::size_t j0, st
   eigen_product(S, ld, j0, j1, Y);
 }
 
-void CouplingKernel::own_product(const double* S, std::size_t ld, std::size_t j0, std::size_t j1,
-                                 double* Y) const {
+void CouplingKernel::own_product(const double* S, std::size_t ld, std::size_t j0, std::size_t j1, double* Y) const {
 #if defined(__AVX512F__)
   // Three blocks (24 rows, 24 accumulators) at a time fill the registers.
   for (std::size_t b = 0; b < chain_rows_ / kLanes; b += 3) {
     const double* A = packed_ + b * N_ * kLanes;
     double* y = Y + b * kLanes;
     switch (std::min<std::size_t>(3, chain_rows_ / kLanes - b)) {
-      case 3: chain_tiles<3>(A, N_, S, ld, j0, j1, y); break;
-      case 2: chain_tiles<2>(A, N_, S, ld, j0, j1, y); break;
-      default: chain_tiles<1>(A, N_, S, ld, j0, j1, y); break;
+      case 3:
+        chain_tiles<3>(A, N_, S, ld, j0, j1, y);
+        break;
+      case 2:
+        chain_tiles<2>(A, N_, S, ld, j0, j1, y);
+        break;
+      default:
+        chain_tiles<1>(A, N_, S, ld, j0, j1, y);
+        break;
     }
   }
   for (std::size_t r0 = chain_rows_; r0 < own_rows_; r0 += kLanes) {
@@ -155,8 +156,7 @@ void CouplingKernel::own_product(const double* S, std::size_t ld, std::size_t j0
 #endif
 }
 
-void CouplingKernel::eigen_product(const double* S, std::size_t ld, std::size_t j0, std::size_t j1,
-                                   double* Y) const {
+void CouplingKernel::eigen_product(const double* S, std::size_t ld, std::size_t j0, std::size_t j1, double* Y) const {
   const std::size_t rows = N_ - own_rows_;
   if (rows == 0 || j1 <= j0) return;
   const Eigen::Index n = static_cast<Eigen::Index>(N_), cols = static_cast<Eigen::Index>(j1 - j0);
@@ -174,7 +174,7 @@ void CouplingKernel::eigen_product(const double* S, std::size_t ld, std::size_t 
 }
 
 double CouplingKernel::working_doubles(double N) {
-  return N * (N + static_cast<double>(kLanes)) + static_cast<double>(kLanes);
+  return N * (N + static_cast<double>(kLanes)) + static_cast<double>(kAlignSlack);
 }
 
 }  // namespace power_profile

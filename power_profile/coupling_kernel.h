@@ -55,8 +55,8 @@ class CouplingKernel {
   void own_product(const double* S, std::size_t ld, std::size_t j0, std::size_t j1, double* Y) const;
   void eigen_product(const double* S, std::size_t ld, std::size_t j0, std::size_t j1, double* Y) const;
 
-  std::size_t N_ = 0, nz_ = 0, own_rows_ = 0;
-  std::size_t chain_rows_ = 0;  // rows [0, chain_rows_) summed in one chain; the rest of own_rows_ in two
+  std::size_t N_ = 0, own_rows_ = 0;
+  std::size_t chain_rows_ = 0;       // rows [0, chain_rows_) summed in one chain; the rest of own_rows_ in two
   std::size_t grouped_columns_ = 0;  // columns [0, grouped_columns_) are in Eigen's groups of four
   const double* Cd_ = nullptr;
   std::vector<double> packed_store_;

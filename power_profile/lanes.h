@@ -6,6 +6,8 @@
 #define LINK_TOOLKIT_LANES_H
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace power_profile {
 
@@ -23,6 +25,20 @@ inline Lanes load_lanes(const double* p) { return *reinterpret_cast<const Unalig
 inline void store_lanes(double* p, Lanes v) { *reinterpret_cast<UnalignedLanes*>(p) = v; }
 
 inline Lanes broadcast(double x) { return Lanes{} + x; }
+
+// Doubles of slack that let a buffer start on a 64-byte boundary (a cache
+// line, one lane block).
+constexpr std::size_t kAlignSlack = kLanes;
+
+// n zeros in `store`, starting on a 64-byte boundary; returns where they
+// start. A store too small is let go before the larger one is taken.
+inline double* aligned_zeros(std::vector<double>& store, std::size_t n) {
+  if (store.capacity() < n + kAlignSlack) std::vector<double>().swap(store);
+  store.assign(n + kAlignSlack, 0.0);
+  const std::uintptr_t p = reinterpret_cast<std::uintptr_t>(store.data());
+  const std::uintptr_t aligned = (p + 63) & ~static_cast<std::uintptr_t>(63);
+  return store.data() + (aligned - p) / sizeof(double);
+}
 
 }  // namespace power_profile
 

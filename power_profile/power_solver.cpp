@@ -31,17 +31,6 @@ constexpr std::size_t kMaxChunks = 12;
 // The narrowest run of samples worth a thread of its own in a sweep.
 constexpr std::size_t kMinPartColumns = 64;
 
-// Bytes of slack that let a buffer start on a 64-byte boundary.
-constexpr std::size_t kAlignSlack = kLanes;
-
-double* aligned_zeros(std::vector<double>& store, std::size_t n) {
-  if (store.capacity() < n + kAlignSlack) std::vector<double>().swap(store);  // let go before growing
-  store.assign(n + kAlignSlack, 0.0);
-  const std::uintptr_t p = reinterpret_cast<std::uintptr_t>(store.data());
-  const std::uintptr_t aligned = (p + 63) & ~static_cast<std::uintptr_t>(63);
-  return store.data() + (aligned - p) / sizeof(double);
-}
-
 // `rows` (<= kLanes) doubles from p into lanes, the rest zero.
 inline Lanes load_rows(const double* p, std::size_t rows) {
   if (rows == kLanes) return load_lanes(p);
@@ -283,7 +272,7 @@ std::size_t SpanSolver::start(const SpanInputs& in, parallel::ThreadPool& pool, 
       for (std::size_t b = b0; b < b1; ++b)
         store_lanes(col + b * kLanes, exp_times_or_arg(exp, acc_[b] * in.z[j], scale_[b], flags[b]));
     }
-    finish_exponentials(b0, b1, 0, nz, S_);
+    finish_exponentials(b0, b1, S_);
   });
   return ramp_.size() - 1;
 }
@@ -308,27 +297,28 @@ void SpanSolver::run_groups(parallel::ThreadPool& pool, Task&& task) {
   pool.run(groups, [&](std::size_t g, std::size_t) { task(blocks_ * g / groups, blocks_ * (g + 1) / groups); });
 }
 
-void SpanSolver::finish_exponentials(std::size_t b0, std::size_t b1, std::size_t j0, std::size_t j1, double* S) {
-  for (std::size_t j = j0; j < j1; ++j) {
+void SpanSolver::finish_exponentials(std::size_t b0, std::size_t b1, double* S) {
+  for (std::size_t j = 0; j < in_.nz; ++j) {
     const std::uint32_t* flags = flags_.data() + j * blocks_;
     for (std::size_t b = b0; b < b1; ++b)
       if (flags[b] != 0) finish_flagged(S + j * ld_ + b * kLanes, flags[b], scale_[b]);
   }
 }
 
-void SpanSolver::pump_factors(double level, const double* S) {
-  // The factor that brings each pump to its pinned level at the last
-  // sample; the other lanes get 1, which changes nothing.
-  const std::size_t last = (in_.nz - 1) * ld_;
-  for (std::size_t b = Ns_ / kLanes; b < blocks_; ++b) {
-    const std::size_t r0 = b * kLanes, first_pump = std::max(r0, Ns_), end = std::min(r0 + kLanes, in_.N);
-    Lanes factor = broadcast(1.0);
-    for (std::size_t i = first_pump; i < end; ++i) {
-      const double target = std::pow(10.0, (pinned_dB_[i] + level) / 10);
-      factor[i - r0] = target / S[i + last];
-    }
-    factor_[b] = factor;
+Lanes SpanSolver::pump_factor(std::size_t b, double level, const double* S) const {
+  // The factor that brings each pump of block b to its pinned level at the
+  // last sample; the other lanes get 1, which changes nothing.
+  const std::size_t r0 = b * kLanes, first_pump = std::max(r0, Ns_), end = std::min(r0 + kLanes, in_.N);
+  Lanes factor = broadcast(1.0);
+  for (std::size_t i = first_pump; i < end; ++i) {
+    const double target = std::pow(10.0, (pinned_dB_[i] + level) / 10);
+    factor[i - r0] = target / S[i + (in_.nz - 1) * ld_];
   }
+  return factor;
+}
+
+void SpanSolver::pump_factors(double level, const double* S) {
+  for (std::size_t b = Ns_ / kLanes; b < blocks_; ++b) factor_[b] = pump_factor(b, level, S);
 }
 
 void SpanSolver::sweep_dense_blocks(std::size_t b0, std::size_t b1, double level) {
@@ -346,16 +336,11 @@ void SpanSolver::sweep_dense_blocks(std::size_t b0, std::size_t b1, double level
       store_lanes(S_ + j * ld + b * kLanes, exp_times_or_arg(exp, arg, scale_[b], flags[b]));
     }
   }
-  finish_exponentials(b0, b1, 0, nz, S_);
+  finish_exponentials(b0, b1, S_);
   for (std::size_t b = std::max(b0, Ns_ / kLanes); b < b1; ++b) {
-    const std::size_t r0 = b * kLanes, first_pump = std::max(r0, Ns_), end = std::min(r0 + kLanes, in_.N);
-    if (first_pump >= end) continue;
-    Lanes factor = broadcast(1.0);
-    for (std::size_t i = first_pump; i < end; ++i) {
-      const double target = std::pow(10.0, (pinned_dB_[i] + level) / 10);
-      factor[i - r0] = target / S_[i + (nz - 1) * ld];
-    }
-    for (std::size_t j = 0; j < nz; ++j) store_lanes(S_ + j * ld + r0, load_lanes(S_ + j * ld + r0) * factor);
+    const Lanes factor = pump_factor(b, level, S_);
+    for (std::size_t j = 0; j < nz; ++j)
+      store_lanes(S_ + j * ld + b * kLanes, load_lanes(S_ + j * ld + b * kLanes) * factor);
   }
 }
 
@@ -419,10 +404,7 @@ void SpanSolver::sweep_part(std::size_t p, double level) {
   Lanes* running = running_.data() + p * blocks;
   std::size_t* const listed = listed_.data() + c0 * blocks;  // this part's columns' share
   std::size_t* listed_end = listed;
-  if (p == 0) {
-    std::fill(at_start, at_start + blocks, broadcast(0.0));
-    std::fill(at_end, at_end + blocks, broadcast(0.0));
-  }
+  if (p == 0) std::fill(at_end, at_end + blocks, broadcast(0.0));  // part 0 starts from the zeros start() left
 
   // This part's columns of Y = Cd·S from the profile being swept (S_, read
   // only), a chunk at a time so that Eigen's share stays small. The first

@@ -130,8 +130,9 @@ class SpanSolver {
   void settle_part(std::size_t p);
   void find_poisoned_rows();
   void sweep_dense_blocks(std::size_t b0, std::size_t b1, double level);
+  Lanes pump_factor(std::size_t b, double level, const double* S) const;
   void pump_factors(double level, const double* S);
-  void finish_exponentials(std::size_t b0, std::size_t b1, std::size_t j0, std::size_t j1, double* S);
+  void finish_exponentials(std::size_t b0, std::size_t b1, double* S);
 
   SpanInputs in_;
   WeightProduct product_ = WeightProduct::structured;

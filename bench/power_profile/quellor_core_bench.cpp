@@ -9,7 +9,6 @@
 
 #include <Eigen/Core>
 #include <chrono>
-#include <cstdint>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -170,9 +169,8 @@ void BM_SweepOverProduct(benchmark::State& state) {
   power_profile::CouplingKernel kernel;
   kernel.prepare(c.N, c.Cd.data(), c.nz);
   const std::size_t ld = solver.stride();
-  std::vector<double> kernel_y(ld * c.nz + power_profile::kLanes);
-  double* const ky = kernel_y.data() + (power_profile::kLanes - reinterpret_cast<std::uintptr_t>(kernel_y.data()) / 8 %
-                                                                     power_profile::kLanes) % power_profile::kLanes;
+  std::vector<double> kernel_y;
+  double* const ky = power_profile::aligned_zeros(kernel_y, ld * c.nz);
 
   using clock = std::chrono::steady_clock;
   double sweep_s = 0.0, product_s = 0.0, kernel_s = 0.0, sweep_min = 1e9, product_min = 1e9;

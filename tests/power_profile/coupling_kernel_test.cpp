@@ -8,7 +8,6 @@
 
 #include <Eigen/Core>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -21,13 +20,11 @@ namespace {
 using power_profile::CouplingKernel;
 using power_profile::kLanes;
 
+// A zeroed buffer whose data start on a 64-byte boundary, as the solver's.
 struct Padded {
   std::vector<double> store;
-  double* data = nullptr;
-  Padded(std::size_t n) : store(n + kLanes, 0.0) {
-    const std::uintptr_t p = reinterpret_cast<std::uintptr_t>(store.data());
-    data = store.data() + (((p + 63) & ~static_cast<std::uintptr_t>(63)) - p) / sizeof(double);
-  }
+  double* data;
+  explicit Padded(std::size_t n) : data(power_profile::aligned_zeros(store, n)) {}
 };
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
