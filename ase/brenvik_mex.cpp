@@ -14,7 +14,7 @@
 
 namespace {
 
-const frame::ModuleIdentity kModule{"Brenvik", "Brenvik:invalidInput", "Brenvik:internalError"};
+const frame::ModuleIdentity kModule{"Brenvik", "Brenvik:invalidInput", "Brenvik:internalError", 2};
 // The last character is U+FF01 FULLWIDTH EXCLAMATION MARK.
 const char* const kNotCell = " 'myCellField' is not cell\xEF\xBC\x81";
 
@@ -45,7 +45,14 @@ void read_profiles(const frame::StructView& v, const mxArray* cells, std::size_t
     if (rows > static_cast<std::size_t>(frame::kMaxCount))
       frame::fail(v, "Field 'SPPs_z': the profile of " + span_cell(s) + " has " + std::to_string(rows) +
                          " rows; at most " + std::to_string(frame::kMaxCount) + " are possible.");
-    in.profiles[s] = ase::SpanProfile{mxGetPr(P), rows};
+    const double* values = mxGetPr(P);
+    for (std::size_t k = 0; k < rows * cols; ++k)
+      if (!(std::isfinite(values[k]) && (values[k] >= 0.0 || k >= rows * N)))
+        frame::fail(v, "Field 'SPPs_z': the profile of " + span_cell(s) +
+                           " must hold non-negative, finite powers and finite positions; element (" +
+                           std::to_string(k % rows + 1) + ", " + std::to_string(k / rows + 1) + ") is " +
+                           frame::number_text(values[k]) + ".");
+    in.profiles[s] = ase::SpanProfile{values, rows};
   }
 }
 
@@ -74,11 +81,11 @@ BrenvikInput read_link(frame::LinkReader& r) {
   const frame::StructView& v = r.view();
   BrenvikInput b;
   ase::AseFields& in = b.in;
-  in.k_Boltz = r.scalar("k_Boltz");
-  in.h_Planck = r.scalar("h_Planck");
-  in.T_room = r.scalar("T_room");
-  in.c = r.scalar("c");
-  r.scalar("deltaz");  // must exist; its value is checked after the profiles' type
+  in.k_Boltz = r.scalar("k_Boltz", frame::positive("Boltzmann constants in J/K"));
+  in.h_Planck = r.scalar("h_Planck", frame::positive("Planck constants in J s"));
+  in.T_room = r.scalar("T_room", frame::non_negative("temperatures in K"));
+  in.c = r.scalar("c", frame::positive("speeds of light in m/s"));
+  frame::read_scalar(v, "deltaz");  // must exist; its value is checked after the profiles' type
   // Profiles that are not a cell array get their own message, ahead of the
   // remaining fields.
   const mxArray* cells = frame::require_field(v, "SPPs_z");
@@ -89,20 +96,22 @@ BrenvikInput read_link(frame::LinkReader& r) {
   in.Nspan = r.spans();
   const std::size_t N = r.channels();
 
-  in.a_fiber = r.per_span("a_fiber");
-  in.NA = r.per_span("NA");
-  in.freq_Raman = r.per_span("freq_Raman");
-  in.alpha_signal = r.span_by_signal("alpha_signal");
-  in.alpha_pump = r.span_by_pump("alpha_pump");
-  in.CH_BR = r.per_signal("CH_BR");
-  in.center_signal = r.per_signal("center_signal");
-  in.freq_pump_Hz = r.per_pump("freq_pump_Hz");
+  in.a_fiber = r.per_span("a_fiber", frame::positive("core radii in m"));
+  in.NA = r.per_span("NA", frame::positive("numerical apertures"));
+  in.freq_Raman = r.per_span("freq_Raman", frame::positive("frequencies in Hz"));
+  in.alpha_signal = r.span_by_signal("alpha_signal", frame::non_negative("attenuation coefficients in 1/m"));
+  in.alpha_pump = r.span_by_pump("alpha_pump", frame::non_negative("attenuation coefficients in 1/m"));
+  in.CH_BR = r.per_signal("CH_BR", frame::positive("bandwidths in Hz"));
+  in.center_signal = r.per_signal("center_signal", frame::positive("frequencies in Hz"));
+  in.freq_pump_Hz = r.per_pump("freq_pump_Hz", frame::positive("frequencies in Hz"));
   in.P_signal_W = r.launch_by_signal("P_signal_W");
-  in.extra_loss = r.span_by_signal("extra_loss");
-  in.NF_dB = r.span_by_signal("NF_dB");
+  // A linear ratio, input over output: 1 is no extra loss, 0 would be an
+  // element that passes nothing.
+  in.extra_loss = r.span_by_signal("extra_loss", frame::positive("linear loss ratios (1 = no loss)"));
+  in.NF_dB = r.span_by_signal("NF_dB", frame::finite("noise figures in dB"));
   in.gain_curves = r.gain_curves();
   in.Nband = static_cast<int>(r.count("Nband"));
-  in.Nch_per_band = frame::read_doubles(v, "Nch_per_band", static_cast<std::size_t>(in.Nband), "one per band, Nband");
+  in.Nch_per_band = frame::read_shaped(v, "Nch_per_band", 1, static_cast<std::size_t>(in.Nband), "one per band, Nband");
   check_bands(v, in);
   read_profiles(v, cells, N, in);
   b.threads = r.threads();
@@ -139,5 +148,5 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   auto body = [&] { run(nlhs, plhs, nrhs, prhs); };
-  frame::guarded_entry(kModule, body);
+  frame::guarded_entry(kModule, nlhs, body);
 }

@@ -21,6 +21,17 @@ void record_internal(ErrorReport& r, const ModuleIdentity& m, const char* what) 
                 m.name, what ? what : "");
 }
 
+void record_outputs_error(ErrorReport& r, const ModuleIdentity& m, int nlhs) {
+  r.raised = true;
+  r.has_id = true;
+  std::snprintf(r.id, sizeof r.id, "%s:tooManyOutputs", m.name);
+  if (m.outputs == 1)
+    std::snprintf(r.message, sizeof r.message, "%s returns one output; %d were requested.", m.name, nlhs);
+  else
+    std::snprintf(r.message, sizeof r.message, "%s returns at most %d outputs; %d were requested.", m.name,
+                  m.outputs, nlhs);
+}
+
 void raise_if_recorded(const ErrorReport& r) {
   if (!r.raised) return;
   if (r.has_id) mexErrMsgIdAndTxt(r.id, "%s", r.message);

@@ -26,11 +26,17 @@ void record(ErrorReport& r, const char* id, const char* message);
 
 // Who raises: the module's name, the identifier of its input errors and the
 // identifier of its own faults (an exception no input check raised).
+// `outputs` is the most results a call can ask for.
 struct ModuleIdentity {
   const char* name;
   const char* input_error_id;
   const char* internal_error_id;
+  int outputs;
 };
+
+// Records "<Name>:tooManyOutputs" when a call asks for more results than the
+// module has, so that the host never sees an output slot left unset.
+void record_outputs_error(ErrorReport& r, const ModuleIdentity& m, int nlhs);
 
 // Records a fault of the module itself, naming the exception's text.
 // Allocates nothing, so it is safe inside a catch handler.
@@ -58,13 +64,17 @@ void capture_errors(ErrorReport& r, const ModuleIdentity& m, Body&& body) noexce
 // Raises the recorded error through the host; returns only if none was recorded.
 void raise_if_recorded(const ErrorReport& r);
 
-// The whole entry point: runs `body` under capture_errors and then raises
-// what it recorded.  `body` is taken by reference, so nothing with a
-// destructor lives in this frame when the host error is raised.
+// The whole entry point: refuses more outputs than the module has, runs
+// `body` under capture_errors and then raises what it recorded.  `body` is
+// taken by reference, so nothing with a destructor lives in this frame when
+// the host error is raised.
 template <class Body>
-void guarded_entry(const ModuleIdentity& m, Body& body) {
+void guarded_entry(const ModuleIdentity& m, int nlhs, Body& body) {
   ErrorReport report;
-  capture_errors(report, m, body);
+  if (nlhs > m.outputs)
+    record_outputs_error(report, m, nlhs);
+  else
+    capture_errors(report, m, body);
   raise_if_recorded(report);
 }
 

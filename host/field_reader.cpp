@@ -29,6 +29,7 @@ std::string number_text(double x) {
 void fail(const StructView& v, const std::string& message) { throw ModuleError{v.error_id, message}; }
 
 const mxArray* require_field(const StructView& v, const char* name) {
+  require_single_struct(v);
   const mxArray* f = mxGetField(v.s, 0, name);
   if (!f) fail(v, std::string("Field '") + name + "' is missing from the parameter struct.");
   return f;
@@ -45,7 +46,92 @@ const double* read_doubles(const StructView& v, const char* name, std::size_t ne
   return have == 0 ? nullptr : mxGetPr(f);
 }
 
-double read_scalar(const StructView& v, const char* name) { return read_doubles(v, name, 1, "a scalar")[0]; }
+std::string shape_text(const mxArray* a) {
+  const mwSize ndims = mxGetNumberOfDimensions(a);
+  const mwSize* dims = mxGetDimensions(a);
+  std::string text = std::to_string(dims[0]);
+  for (mwSize d = 1; d < ndims; ++d) text += " x " + std::to_string(dims[d]);
+  return text;
+}
+
+const double* read_shaped(const StructView& v, const char* name, std::size_t rows, std::size_t cols,
+                          const char* what) {
+  const std::size_t needed = rows * cols;  // the callers' counts are checked against overflow
+  const double* x = read_doubles(v, name, needed, what);
+  const mxArray* f = mxGetField(v.s, 0, name);
+  const std::size_t have = mxGetNumberOfElements(f);
+  const bool two_d = mxGetNumberOfDimensions(f) == 2;
+  const bool vector = rows == 1 || cols == 1;
+  bool fits;
+  if (needed == 0)
+    fits = have == 0;
+  else if (vector)
+    fits = two_d && have == needed && (mxGetM(f) == 1 || mxGetN(f) == 1);
+  else
+    fits = two_d && mxGetM(f) == rows && mxGetN(f) == cols;
+  if (!fits && vector)
+    fail(v, std::string("Field '") + name + "' must hold " + std::to_string(needed) + (needed == 1 ? " value (" : " values (") + what +
+                ") as a row or a column; it is " + shape_text(f) + ".");
+  if (!fits)
+    fail(v, std::string("Field '") + name + "' must be " + what + ", " + std::to_string(rows) + " x " +
+                std::to_string(cols) + "; it is " + shape_text(f) + ".");
+  return x;
+}
+
+double read_scalar(const StructView& v, const char* name) {
+  const double* x = read_doubles(v, name, 1, "a scalar");
+  const mxArray* f = mxGetField(v.s, 0, name);
+  if (mxGetNumberOfElements(f) != 1)
+    fail(v, std::string("Field '") + name + "' must be a scalar; it is " + shape_text(f) + ".");
+  return x[0];
+}
+
+bool obeys(const ValueRule& rule, double x) {
+  switch (rule.kind) {
+    case ValueRule::finite:
+      return std::isfinite(x);
+    case ValueRule::non_negative:
+      return std::isfinite(x) && x >= 0.0;
+    case ValueRule::positive:
+      return std::isfinite(x) && x > 0.0;
+    case ValueRule::sign:
+      return x == 1.0 || x == -1.0;
+  }
+  return false;
+}
+
+std::string rule_text(const ValueRule& rule) {
+  switch (rule.kind) {
+    case ValueRule::finite:
+      return std::string("finite ") + rule.noun;
+    case ValueRule::non_negative:
+      return std::string("non-negative, finite ") + rule.noun;
+    case ValueRule::positive:
+      return std::string("positive, finite ") + rule.noun;
+    case ValueRule::sign:
+      return std::string("+1 or -1 ") + rule.noun;
+  }
+  return rule.noun;
+}
+
+void require_values(const StructView& v, const char* name, const double* x, std::size_t rows, std::size_t cols,
+                    const ValueRule& rule) {
+  const std::size_t n = rows * cols;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (obeys(rule, x[i])) continue;
+    const std::string at = rows == 1 || cols == 1
+                               ? std::to_string(i + 1)
+                               : std::to_string(i % rows + 1) + ", " + std::to_string(i / rows + 1);
+    fail(v, std::string("Field '") + name + "' must hold " + rule_text(rule) + "; " + name + "(" + at + ") is " +
+                number_text(x[i]) + ".");
+  }
+}
+
+void require_single_struct(const StructView& v) {
+  if (mxGetNumberOfElements(v.s) != 1)
+    fail(v, "The parameter struct must be a single struct (1 x 1); it is a " + shape_text(v.s) +
+                " struct array.");
+}
 
 std::int64_t read_count(const StructView& v, const char* name, std::int64_t max) {
   double x = read_scalar(v, name);

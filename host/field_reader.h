@@ -36,8 +36,44 @@ const mxArray* require_field(const StructView& v, const char* name);
 // example "Nspan x Nch_signal").  Null when `needed` is 0 and the field is empty.
 const double* read_doubles(const StructView& v, const char* name, std::size_t needed, const char* what);
 
-// First element of a real double field with at least one element.
+// The field's doubles after checking that it is a real double array of
+// exactly rows x cols (`what` names the counts, for example
+// "Nspan x Nch_signal").  A vector (rows or cols is 1) may be given as a row
+// or a column, which hold the same elements in the same order; an expected
+// size of 0 takes any empty array.  Null when the field is empty.
+const double* read_shaped(const StructView& v, const char* name, std::size_t rows, std::size_t cols, const char* what);
+
+// The one element of a real double field that must hold exactly one.
 double read_scalar(const StructView& v, const char* name);
+
+// What a field's values may be.  Every value a module reads is checked for
+// it, so that a NaN or an impossible value is refused with the field and the
+// element named instead of turning into a plausible-looking wrong result.
+struct ValueRule {
+  enum Kind { finite, non_negative, positive, sign } kind;
+  const char* noun;  // what the values are, e.g. "span lengths in km"
+};
+inline ValueRule finite(const char* noun) { return {ValueRule::finite, noun}; }
+inline ValueRule non_negative(const char* noun) { return {ValueRule::non_negative, noun}; }
+inline ValueRule positive(const char* noun) { return {ValueRule::positive, noun}; }
+inline ValueRule sign(const char* noun) { return {ValueRule::sign, noun}; }
+
+// Whether x obeys the rule, and the rule in words ("positive, finite
+// frequencies in Hz").
+bool obeys(const ValueRule& rule, double x);
+std::string rule_text(const ValueRule& rule);
+
+// Refuses the first element of the rows x cols values x that breaks `rule`,
+// naming it as name(i) for a vector and name(r, c) for a matrix.
+void require_values(const StructView& v, const char* name, const double* x, std::size_t rows, std::size_t cols,
+                    const ValueRule& rule);
+
+// "2 x 3" or "2 x 3 x 10": the size of a host array as a message gives it.
+std::string shape_text(const mxArray* a);
+
+// Refuses a parameter struct that is not a single struct (an empty or larger
+// struct array has no element 1 to read the fields of).
+void require_single_struct(const StructView& v);
 
 // A count: the first element truncated toward zero, refused when it is not
 // finite, negative or larger than `max`.

@@ -15,6 +15,12 @@ constexpr std::size_t kMaxElements = std::numeric_limits<std::size_t>::max() / s
 
 }  // namespace
 
+LinkReader::LinkReader(const mxArray* s, const char* error_id) : v_{s, error_id} {
+  // A glue that checks the argument's class after building its reader
+  // reports a non-struct with its own message.
+  if (s != nullptr && mxIsStruct(s)) require_single_struct(v_);
+}
+
 std::size_t LinkReader::count(const char* name) const {
   return static_cast<std::size_t>(read_count(v_, name, kMaxCount));
 }
@@ -37,60 +43,69 @@ std::size_t LinkReader::elements(std::size_t rows, std::size_t cols, const char*
   return checked_product(v_, rows, cols, kMaxElements, what);
 }
 
+const double* LinkReader::matrix(const char* name, std::size_t rows, std::size_t cols, const char* what,
+                                 const ValueRule& rule) const {
+  elements(rows, cols, what);
+  const double* x = read_shaped(v_, name, rows, cols, what);
+  require_values(v_, name, x, rows, cols, rule);
+  return x;
+}
+
+double LinkReader::scalar(const char* name, const ValueRule& rule) const {
+  const double x = read_scalar(v_, name);
+  require_values(v_, name, &x, 1, 1, rule);
+  return x;
+}
+
 double LinkReader::spacing(const char* name) const {
-  const double x = scalar(name);
+  const double x = read_scalar(v_, name);
   if (!(std::isfinite(x) && x > 0.0))
     fail(std::string("Field '") + name + "' must be a positive, finite spacing in metres; it is " + number_text(x) +
          ".");
   return x;
 }
 
-const double* LinkReader::per_span(const char* name) { return read_doubles(v_, name, spans(), "one per span, Nspan"); }
-
-const double* LinkReader::per_signal(const char* name) {
-  return read_doubles(v_, name, signals(), "one per signal, Nch_signal");
+const double* LinkReader::per_span(const char* name, const ValueRule& rule) {
+  return matrix(name, 1, spans(), "one per span, Nspan", rule);
 }
 
-const double* LinkReader::per_pump(const char* name) {
-  return read_doubles(v_, name, pumps(), "one per pump, Nch_pump");
+const double* LinkReader::per_signal(const char* name, const ValueRule& rule) {
+  return matrix(name, 1, signals(), "one per signal, Nch_signal", rule);
 }
 
-const double* LinkReader::span_by_signal(const char* name) {
-  const char* what = "Nspan x Nch_signal";
+const double* LinkReader::per_pump(const char* name, const ValueRule& rule) {
+  return matrix(name, 1, pumps(), "one per pump, Nch_pump", rule);
+}
+
+const double* LinkReader::span_by_signal(const char* name, const ValueRule& rule) {
   const std::size_t rows = spans();
-  return read_doubles(v_, name, elements(rows, signals(), what), what);
+  return matrix(name, rows, signals(), "Nspan x Nch_signal", rule);
 }
 
-const double* LinkReader::span_by_pump(const char* name) {
-  const char* what = "Nspan x Nch_pump";
+const double* LinkReader::span_by_pump(const char* name, const ValueRule& rule) {
   const std::size_t rows = spans();
-  return read_doubles(v_, name, elements(rows, pumps(), what), what);
+  return matrix(name, rows, pumps(), "Nspan x Nch_pump", rule);
 }
 
 const double* LinkReader::launch_by_signal(const char* name) {
-  const char* what = "(Nspan+1) x Nch_signal";
   const std::size_t rows = spans() + 1, cols = signals();
-  const double* p = read_doubles(v_, name, elements(rows, cols, what), what);
+  elements(rows, cols, "(Nspan+1) x Nch_signal");
+  // Too few elements and a wrong column count keep their own messages.
+  read_doubles(v_, name, rows * cols, "(Nspan+1) x Nch_signal");
   require_columns(v_, name, cols, "Nch_signal");
-  return p;
+  return matrix(name, rows, cols, "(Nspan+1) x Nch_signal", non_negative("powers in W"));
 }
 
 const double* LinkReader::launch_by_pump(const char* name) {
-  const char* what = "(Nspan+1) x Nch_pump";
   const std::size_t rows = spans() + 1, cols = pumps();
-  const double* p = read_doubles(v_, name, elements(rows, cols, what), what);
+  elements(rows, cols, "(Nspan+1) x Nch_pump");
+  read_doubles(v_, name, rows * cols, "(Nspan+1) x Nch_pump");
   require_columns(v_, name, cols, "Nch_pump");
-  return p;
+  return matrix(name, rows, cols, "(Nspan+1) x Nch_pump", non_negative("powers in W"));
 }
 
 const double* LinkReader::span_lengths_km(const char* name) {
-  const std::size_t S = spans();
-  const double* L = per_span(name);
-  for (std::size_t s = 0; s < S; ++s)
-    if (!(std::isfinite(L[s]) && L[s] >= 0.0))
-      fail(std::string("Field '") + name + "' must hold non-negative, finite span lengths in km; " + name + "(" +
-           std::to_string(s + 1) + ") is " + number_text(L[s]) + ".");
-  return L;
+  return per_span(name, non_negative("span lengths in km"));
 }
 
 physics::GainCurveTable LinkReader::gain_curves() {
@@ -102,23 +117,29 @@ physics::GainCurveTable LinkReader::gain_curves() {
   const mxArray* shift = require_field(v_, "freq_C_R");
   g.rows = mxGetM(gain);
   g.cols = mxGetN(gain);
-  if (mxGetM(shift) != g.rows || mxGetN(shift) != g.cols)
-    fail("Fields 'C_R' and 'freq_C_R' must have the same shape; they are " + std::to_string(g.rows) + " x " +
-         std::to_string(g.cols) + " and " + std::to_string(mxGetM(shift)) + " x " + std::to_string(mxGetN(shift)) +
-         ".");
+  if (mxGetNumberOfDimensions(gain) != 2 || mxGetNumberOfDimensions(shift) != 2 || mxGetM(shift) != g.rows ||
+      mxGetN(shift) != g.cols)
+    fail("Fields 'C_R' and 'freq_C_R' must have the same shape; they are " + shape_text(gain) + " and " +
+         shape_text(shift) + ".");
   if (S > 0 && g.rows < S)
     fail("Field 'C_R' must have a gain-curve row per span, at least Nspan = " + std::to_string(S) + " rows; it has " +
          std::to_string(g.rows) + ".");
   if (S > 0 && g.cols == 0) fail("Field 'C_R' must hold at least one gain-curve sample per span; it is empty.");
+  // Extra rows would belong to spans the link no longer has.
+  if (g.rows != S && g.rows * g.cols > 0)
+    fail("Field 'C_R' must have a gain-curve row per span, Nspan = " + std::to_string(S) + " rows; it has " +
+         std::to_string(g.rows) + ".");
+  require_values(v_, "C_R", g.gain, g.rows, g.cols, finite("gain efficiencies in 1/(W m)"));
+  require_values(v_, "freq_C_R", g.shift, g.rows, g.cols, finite("frequency shifts in Hz"));
   return g;
 }
 
 const double* LinkReader::profile_fits(std::size_t planes) {
   const std::size_t degree = count("fitting_degree");
-  if (degree + 1 < planes)
-    fail("Field 'fitting_degree' must be at least " + std::to_string(planes - 1) +
-         ": the interference integral reads the " + std::to_string(planes) + " coefficients of a degree-" +
-         std::to_string(planes - 1) + " profile polynomial; it is " + std::to_string(degree) + ".");
+  if (degree + 1 != planes)
+    fail("Field 'fitting_degree' must be " + std::to_string(planes - 1) + ": the interference integral reads the " +
+         std::to_string(planes) + " coefficients of a degree-" + std::to_string(planes - 1) +
+         " profile polynomial; it is " + std::to_string(degree) + ".");
   // A shape that disagrees with the counts means the struct changed after
   // Quellor ran; reading on would pair profiles with the wrong channels.
   const std::size_t S = spans(), C = signals();
@@ -128,13 +149,15 @@ const double* LinkReader::profile_fits(std::size_t planes) {
   const mwSize* dims = mxGetDimensions(f);
   std::size_t have = 1;
   for (mwSize d = 2; d < ndims; ++d) have *= static_cast<std::size_t>(dims[d]);
-  if (static_cast<std::size_t>(dims[0]) != S || static_cast<std::size_t>(dims[1]) != C || have < planes) {
-    std::string shape = std::to_string(dims[0]);
-    for (mwSize d = 1; d < ndims; ++d) shape += " x " + std::to_string(dims[d]);
+  // Trailing unit dimensions vanish from a host array: an S x C x 1 array is
+  // S x C, so only the element count of the planes is compared.
+  if (static_cast<std::size_t>(dims[0]) != S || static_cast<std::size_t>(dims[1]) != C || have != planes) {
     const std::string p = std::to_string(planes);
-    fail("Field 'fitting_coeffi' must be Nspan x Nch_signal x " + p + " or more, " + std::to_string(S) + " x " +
-         std::to_string(C) + " x " + p + " or more, as Quellor returns it for this struct; it is " + shape + ".");
+    fail("Field 'fitting_coeffi' must be Nspan x Nch_signal x " + p + ", " + std::to_string(S) + " x " +
+         std::to_string(C) + " x " + p + ", as Quellor returns it for this struct; it is " + shape_text(f) + ".");
   }
+  // Named by the linear index, as the host indexes an array of three dimensions.
+  require_values(v_, "fitting_coeffi", fits, 1, S * C * planes, finite("polynomial coefficients"));
   return fits;
 }
 

@@ -25,7 +25,9 @@ inline constexpr std::int64_t kMaxThreads = 1024;
 
 class LinkReader {
  public:
-  LinkReader(const mxArray* s, const char* error_id) : v_{s, error_id} {}
+  // A struct must be a single one: an empty or larger struct array is refused
+  // here, before any field is read.
+  LinkReader(const mxArray* s, const char* error_id);
 
   const StructView& view() const { return v_; }
   [[noreturn]] void fail(const std::string& message) const { frame::fail(v_, message); }
@@ -37,24 +39,27 @@ class LinkReader {
   std::size_t pumps();     // Nch_pump
   std::size_t channels();  // Nch_signal + Nch_pump, one column fewer than kMaxCount (profiles add z)
 
-  double scalar(const char* name) const { return read_scalar(v_, name); }
+  // Every array below has the exact shape its counts give and values that
+  // obey `rule`; a mismatch is refused with the field named.
+  double scalar(const char* name, const ValueRule& rule) const;
   // A positive, finite spacing in metres (deltaz).
   double spacing(const char* name) const;
 
-  const double* per_span(const char* name);        // Nspan values
-  const double* per_signal(const char* name);      // Nch_signal values
-  const double* per_pump(const char* name);        // Nch_pump values
-  const double* span_by_signal(const char* name);  // Nspan x Nch_signal
-  const double* span_by_pump(const char* name);    // Nspan x Nch_pump
-  // (Nspan+1) x Nch_signal / Nch_pump launch powers with one column per channel.
+  const double* per_span(const char* name, const ValueRule& rule);        // Nspan values
+  const double* per_signal(const char* name, const ValueRule& rule);      // Nch_signal values
+  const double* per_pump(const char* name, const ValueRule& rule);        // Nch_pump values
+  const double* span_by_signal(const char* name, const ValueRule& rule);  // Nspan x Nch_signal
+  const double* span_by_pump(const char* name, const ValueRule& rule);    // Nspan x Nch_pump
+  // (Nspan+1) x Nch_signal / Nch_pump launch powers in W, non-negative.
   const double* launch_by_signal(const char* name);
   const double* launch_by_pump(const char* name);
   // Ls_km: one non-negative, finite length per span.
   const double* span_lengths_km(const char* name);
+  // C_R and freq_C_R: one finite gain-curve row per span.
   physics::GainCurveTable gain_curves();
-  // fitting_degree and fitting_coeffi as Quellor returns them: a degree of at
-  // least 9 and an Nspan x Nch_signal x (10 or more) array, whose first
-  // `planes` planes the caller reads.
+  // fitting_degree and fitting_coeffi as Quellor returns them for profiles
+  // read by a closed form of `planes` coefficients: a degree of exactly
+  // planes - 1 and an Nspan x Nch_signal x planes array of finite values.
   const double* profile_fits(std::size_t planes);
   // The optional num_threads: a count from 1 to kMaxThreads; every core of
   // the machine when the field is absent or empty.
@@ -63,6 +68,8 @@ class LinkReader {
  private:
   std::size_t cached(std::optional<std::size_t>& slot, const char* name);
   std::size_t elements(std::size_t rows, std::size_t cols, const char* what) const;
+  const double* matrix(const char* name, std::size_t rows, std::size_t cols, const char* what,
+                       const ValueRule& rule) const;
 
   StructView v_;
   std::optional<std::size_t> spans_, signals_, pumps_;

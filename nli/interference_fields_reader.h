@@ -11,20 +11,20 @@ namespace nli {
 // Fills the members that SciFields and XciFields share.
 template <class Fields>
 void read_interference_fields(frame::LinkReader& r, Fields& in) {
-  in.c = r.scalar("c");
+  in.c = r.scalar("c", frame::positive("speeds of light in m/s"));
   in.Nspan = r.spans();
   in.Ls_km = r.span_lengths_km("Ls_km");
   in.Nch = r.signals();
-  in.center_signal = r.per_signal("center_signal");
-  in.freq_beta = r.scalar("freq_beta");
-  in.CH_BR = r.per_signal("CH_BR");
+  in.center_signal = r.per_signal("center_signal", frame::positive("frequencies in Hz"));
+  in.freq_beta = r.scalar("freq_beta", frame::positive("frequencies in Hz"));
+  in.CH_BR = r.per_signal("CH_BR", frame::positive("bandwidths in Hz"));
   in.P_signal_W = r.launch_by_signal("P_signal_W");
-  in.beta2_ps_2_per_km = r.per_span("beta2_ps_2_per_km");
-  in.beta3_ps_3_per_km = r.per_span("beta3_ps_3_per_km");
-  in.beta4_ps_4_per_km = r.per_span("beta4_ps_4_per_km");
-  in.n2 = r.per_span("n2");
-  in.NA = r.per_span("NA");
-  in.a_fiber = r.per_span("a_fiber");
+  in.beta2_ps_2_per_km = r.per_span("beta2_ps_2_per_km", frame::finite("dispersion coefficients"));
+  in.beta3_ps_3_per_km = r.per_span("beta3_ps_3_per_km", frame::finite("dispersion coefficients"));
+  in.beta4_ps_4_per_km = r.per_span("beta4_ps_4_per_km", frame::finite("dispersion coefficients"));
+  in.n2 = r.per_span("n2", frame::non_negative("nonlinear indices in m^2/W"));
+  in.NA = r.per_span("NA", frame::positive("numerical apertures"));
+  in.a_fiber = r.per_span("a_fiber", frame::positive("core radii in m"));
   in.fitting_coeffi = r.profile_fits(kProfileCoefficients);
 }
 

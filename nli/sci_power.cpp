@@ -30,6 +30,10 @@ double correction_factor(const double* ML, double roll_off, double phi, double r
   return (ML[22] * r + 1.0) * ((ML[8] + ML[9] * p1) + ((ML[13] * q + 1.0) + ML[15] * d) * (ML[11] * p2));
 }
 
+// An amount over a power: a dark channel (a zero amount) carries nothing
+// on, rather than the NaN of 0/0.
+double carried(double amount, double power) { return amount == 0.0 ? 0.0 : amount / power; }
+
 }  // namespace
 
 void compute_sci(const SciFields& in, double* sci) {
@@ -79,9 +83,9 @@ void compute_sci(const SciFields& in, double* sci) {
       const double G = in.P_signal_W[s + ch * rows] / rate;
       // Deliberate order of the products (G², then 16/27·G, γ², K, J, B).
       const double sci_span = G * G * (kSixteen27ths * G) * gamma * gamma * K[k] * J * rate;
-      sci[k] = s == 0
-                   ? sci_span
-                   : sci_span + (sci[at(s - 1, ch)] * in.P_signal_W[s + 1 + ch * rows]) / in.P_signal_W[s + ch * rows];
+      sci[k] = s == 0 ? sci_span
+                      : sci_span + carried(sci[at(s - 1, ch)] * in.P_signal_W[s + 1 + ch * rows],
+                                           in.P_signal_W[s + ch * rows]);
 
       // Sine-integral term: (1/(2π²))·Si(x)/β2 with x = π²·β2·L·B², divided
       // by L·α².  Near zero dispersion Si(x)/β2 tends to π²·L·B² (and is 0/0
@@ -93,7 +97,10 @@ void compute_sci(const SciFields& in, double* sci) {
       const double per_length = linear ? physics::kInvTwoPiSquared * (physics::kPiSquared * rate * rate)
                                        : (physics::kInvTwoPiSquared / beta2_eff[k]) / span_m[s];
       const double si = linear ? 1.0 : sine_integral(x);
-      const double alpha = in.alpha_signal[k];
+      // 1/α stands for twice the asymptotic effective length of the power
+      // profile, 1/(2α); a span is never longer than itself, so it is held to
+      // 2·L, the lossless limit.  Every span with 2αL >= 1 keeps α itself.
+      const double alpha = std::fmax(in.alpha_signal[k], 0.5 / span_m[s]);
       si_term[k] = (per_length / (alpha * alpha)) * si * gamma * gamma * J * G * G * (kSixteen27ths * G) * rate;
     }
   }
@@ -104,7 +111,7 @@ void compute_sci(const SciFields& in, double* sci) {
   for (std::size_t m = 1; m < S; ++m) harmonic += 1.0 / static_cast<double>(m);
   const double factor = harmonic + (1.0 / static_cast<double>(S) - 1.0);
   for (std::size_t ch = 0; ch < C; ++ch) {
-    const double ratio = in.P_signal_W[S - 1 + ch * rows] / in.P_signal_W[S + ch * rows];
+    const double ratio = carried(in.P_signal_W[S - 1 + ch * rows], in.P_signal_W[S + ch * rows]);
     double sum = 0.0;
     for (std::size_t k = 0; k < S; ++k) sum += si_term[at(k, ch)] * ratio;
     for (std::size_t s = 0; s < S; ++s) sci[at(s, ch)] = factor * sum + sci[at(s, ch)];

@@ -15,7 +15,7 @@
 
 namespace {
 
-const frame::ModuleIdentity kModule{"Varnex", "Varnex:invalidInput", "Varnex:internalError"};
+const frame::ModuleIdentity kModule{"Varnex", "Varnex:invalidInput", "Varnex:internalError", 2};
 
 // The link as read and the threads of the call.
 struct VarnexInput {
@@ -52,5 +52,5 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   auto body = [&] { run(nlhs, plhs, nrhs, prhs); };
-  frame::guarded_entry(kModule, body);
+  frame::guarded_entry(kModule, nlhs, body);
 }

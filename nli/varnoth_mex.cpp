@@ -12,15 +12,16 @@
 
 namespace {
 
-const frame::ModuleIdentity kModule{"Varnoth", "Varnoth_mex:invalidInput", "Varnoth:internalError"};
+const frame::ModuleIdentity kModule{"Varnoth", "Varnoth_mex:invalidInput", "Varnoth:internalError", 1};
 
 nli::SciFields read_link(frame::LinkReader& r) {
   nli::SciFields in;
-  in.ML_factor = frame::read_doubles(r.view(), "ML_factor", 24, "the correction-factor coefficients, 24");
+  in.ML_factor = frame::read_shaped(r.view(), "ML_factor", 1, 24, "the correction-factor coefficients");
+  frame::require_values(r.view(), "ML_factor", in.ML_factor, 1, 24, frame::finite("coefficients"));
   nli::read_interference_fields(r, in);
-  in.roll_off = r.per_signal("roll_off");
-  in.PHI = r.per_signal("PHI");
-  in.alpha_signal = r.span_by_signal("alpha_signal");
+  in.roll_off = r.per_signal("roll_off", frame::non_negative("roll-off factors"));
+  in.PHI = r.per_signal("PHI", frame::finite("format parameters"));
+  in.alpha_signal = r.span_by_signal("alpha_signal", frame::non_negative("attenuation coefficients in 1/m"));
   frame::require_memory(r.view(), nli::sci_working_set_bytes(in.Nspan, in.Nch),
                         "This link (" + std::to_string(in.Nspan) + " spans x " + std::to_string(in.Nch) +
                             " channels)");
@@ -39,7 +40,7 @@ void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
 }  // namespace
 
-extern "C" void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   auto body = [&] { run(plhs, nrhs, prhs); };
-  frame::guarded_entry(kModule, body);
+  frame::guarded_entry(kModule, nlhs, body);
 }

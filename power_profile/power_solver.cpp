@@ -491,7 +491,19 @@ void SpanSolver::solve(const SpanInputs& in, parallel::ThreadPool& pool, WeightP
   for (std::size_t m = 1; m < ramp_.size(); ++m) {
     level = level + ramp_[m - 1];
     sweep(level, pool);
+    // A NaN in the profile never leaves it again (the coupling product
+    // spreads it to every row, 0·NaN included), so the span is already known
+    // to diverge: the sweeps left would only cost time.  Only a sweep that met
+    // a non-finite value can have made one.
+    if (!poisoned_.empty() && profile_has_nan()) return;
   }
+}
+
+bool SpanSolver::profile_has_nan() const {
+  for (std::size_t j = 0; j < in_.nz; ++j)
+    for (std::size_t i = 0; i < in_.N; ++i)
+      if (std::isnan(S_[i + j * ld_])) return true;
+  return false;
 }
 
 std::vector<double> solve_power_profiles(std::size_t Ns, std::size_t N, const double* Cd, const double* h,

@@ -129,6 +129,7 @@ class SpanSolver {
   void finish_listed(const std::size_t* begin, const std::size_t* end);
   void settle_part(std::size_t p);
   void find_poisoned_rows();
+  bool profile_has_nan() const;
   void sweep_dense_blocks(std::size_t b0, std::size_t b1, double level);
   Lanes pump_factor(std::size_t b, double level, const double* S) const;
   void pump_factors(double level, const double* S);

@@ -14,7 +14,7 @@
 
 namespace {
 
-const frame::ModuleIdentity kModule{"Quellor", "Quellor_mex:InvalidInput", "Quellor:internalError"};
+const frame::ModuleIdentity kModule{"Quellor", "Quellor_mex:InvalidInput", "Quellor:internalError", 1};
 
 // The link as read, with the sample count of every span and the threads.
 struct QuellorInput {
@@ -28,24 +28,24 @@ QuellorInput read_link(frame::LinkReader& r) {
   power_profile::ProfileFields& in = q.in;
   in.Ns = r.signals();
   in.Np = r.pumps();
-  in.c = r.scalar("c");
+  in.c = r.scalar("c", frame::positive("speeds of light in m/s"));
   in.deltaz = r.spacing("deltaz");
   in.Nspan = r.spans();
   in.deg = static_cast<int>(r.count("fitting_degree"));
   const std::size_t N = r.channels();
 
-  in.a_fiber = r.per_span("a_fiber");
-  in.NA = r.per_span("NA");
+  in.a_fiber = r.per_span("a_fiber", frame::positive("core radii in m"));
+  in.NA = r.per_span("NA", frame::positive("numerical apertures"));
   in.Ls_km = r.span_lengths_km("Ls_km");
-  in.center_signal = r.per_signal("center_signal");
-  in.freq_pump_Hz = r.per_pump("freq_pump_Hz");
+  in.center_signal = r.per_signal("center_signal", frame::positive("frequencies in Hz"));
+  in.freq_pump_Hz = r.per_pump("freq_pump_Hz", frame::positive("frequencies in Hz"));
   in.P_signal_W = r.launch_by_signal("P_signal_W");
   in.P_pump_W = r.launch_by_pump("P_pump_W");
-  in.alpha_signal = r.span_by_signal("alpha_signal");
-  in.alpha_pump = r.span_by_pump("alpha_pump");
-  in.direction_signal = r.per_signal("direction_signal");
-  in.direction_pump = r.per_pump("direction_pump");
-  in.freq_Raman = r.per_span("freq_Raman");
+  in.alpha_signal = r.span_by_signal("alpha_signal", frame::non_negative("attenuation coefficients in 1/m"));
+  in.alpha_pump = r.span_by_pump("alpha_pump", frame::non_negative("attenuation coefficients in 1/m"));
+  in.direction_signal = r.per_signal("direction_signal", frame::sign("directions"));
+  in.direction_pump = r.per_pump("direction_pump", frame::sign("directions"));
+  in.freq_Raman = r.per_span("freq_Raman", frame::positive("frequencies in Hz"));
   in.gain_curves = r.gain_curves();
   q.threads = r.threads();
 
@@ -57,6 +57,12 @@ QuellorInput read_link(frame::LinkReader& r) {
       r.fail("Span " + std::to_string(s + 1) + " would need " + frame::number_text(samples) +
              " samples (Ls_km*1000/deltaz + 1); at most " + std::to_string(frame::kMaxCount) + " are possible.");
     q.nz[s] = static_cast<std::size_t>(samples);
+    // Fewer samples than coefficients leave the fit's normal equations singular.
+    const std::size_t terms = static_cast<std::size_t>(in.deg) + 1;
+    if (in.Ns > 0 && q.nz[s] < terms)
+      r.fail("Span " + std::to_string(s + 1) + " has " + std::to_string(q.nz[s]) +
+             " samples (Ls_km*1000/deltaz + 1); the degree-" + std::to_string(in.deg) + " fit of its profiles needs at least " +
+             std::to_string(terms) + ": choose a smaller deltaz or a lower fitting_degree.");
     largest = samples > largest ? samples : largest;
   }
   const power_profile::CallEstimate cost = power_profile::estimate_call(in, q.nz.data(), q.threads);
@@ -109,7 +115,7 @@ void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
 }  // namespace
 
-extern "C" void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   auto body = [&] { run(plhs, nrhs, prhs); };
-  frame::guarded_entry(kModule, body);
+  frame::guarded_entry(kModule, nlhs, body);
 }

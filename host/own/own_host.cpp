@@ -243,6 +243,14 @@ mxArray* cell_row(const std::vector<mxArray*>& items) {
 
 mxArray* empty_struct() { return new_array(mxSTRUCT_CLASS, {1, 1}); }
 
+mxArray* struct_array(const mxArray* element, const std::vector<size_t>& dims) {
+  mxArray* a = new_array(mxSTRUCT_CLASS, dims);
+  a->names = element->names;
+  for (size_t e = 0; e < a->numel(); ++e)
+    for (mxArray* v : element->fields) a->fields.push_back(v ? mxDuplicateArray(v) : nullptr);
+  return a;
+}
+
 void set_field(mxArray* s, const std::string& name, mxArray* value) {
   int f = mxAddField(s, name.c_str());
   mxArray*& slot = s->fields[f];

@@ -34,6 +34,9 @@ mxArray* text(const std::string& s);
 mxArray* complex_matrix(size_t m, size_t n);
 mxArray* cell_row(const std::vector<mxArray*>& items);  // takes ownership
 mxArray* empty_struct();                                // 1x1 struct, no fields
+// A struct array of size `dims` whose every element is a copy of the 1x1
+// struct `element` (an empty array when a dimension is 0).
+mxArray* struct_array(const mxArray* element, const std::vector<size_t>& dims);
 
 // Replaces (and destroys) any previous value; takes ownership of `value`.
 void set_field(mxArray* s, const std::string& name, mxArray* value);

@@ -30,12 +30,14 @@ mxArray* resized(const mxArray* old, std::size_t m, std::size_t n) {
 
 }  // namespace
 
-void mutate(mxArray* link, const std::vector<std::string>& fields, const std::uint8_t* data, std::size_t size) {
+std::vector<std::size_t> mutate(mxArray* link, const std::vector<std::string>& fields, const std::uint8_t* data,
+                                std::size_t size) {
+  std::vector<std::size_t> dims{1, 1};
   for (std::size_t at = 0; at + 4 <= size; at += 4) {
     const std::string& name = fields[data[at] % fields.size()];
     const std::uint8_t action = data[at + 1], x = data[at + 2], y = data[at + 3];
     const mxArray* old = mxGetField(link, 0, name.c_str());
-    switch (action % 12) {
+    switch (action % 15) {
       case 0:
         own_host::remove_field(link, name);
         break;
@@ -89,8 +91,29 @@ void mutate(mxArray* link, const std::vector<std::string>& fields, const std::ui
           }
         }
         break;
+      case 12:
+        // The same elements, transposed: a matrix read with the wrong stride.
+        if (old && mxIsDouble(old) && !mxIsComplex(old) && mxGetNumberOfDimensions(old) == 2) {
+          const std::size_t m = mxGetM(old), n = mxGetN(old);
+          mxArray* t = own_host::matrix(n, m);
+          for (std::size_t i = 0; i < m; ++i)
+            for (std::size_t j = 0; j < n; ++j) mxGetPr(t)[j + i * n] = mxGetPr(old)[i + j * m];
+          own_host::set_field(link, name, t);
+        }
+        break;
+      case 13:
+        // One row more or fewer, the rest kept.
+        if (old && mxIsDouble(old) && !mxIsComplex(old) && mxGetNumberOfDimensions(old) == 2)
+          own_host::set_field(link, name,
+                              resized(old, x & 1 ? mxGetM(old) + 1 : (mxGetM(old) > 0 ? mxGetM(old) - 1 : 0),
+                                      mxGetN(old)));
+        break;
+      case 14:
+        dims = {static_cast<std::size_t>(x % 3), static_cast<std::size_t>(y % 3)};
+        break;
     }
   }
+  return dims;
 }
 
 void call_entry(const mxArray* link, std::uint8_t counts) {
@@ -123,8 +146,14 @@ void run_input(const std::uint8_t* data, std::size_t size, const std::vector<std
   shape.pump_W = 0.01;
   own_host::Array link = fixture::small_link(shape);
   if (complete) complete(link.get(), shape);
-  if (size > 0) mutate(link.get(), fields, data + 1, size - 1);
-  call_entry(link.get(), size > 0 ? data[0] : 1);
+  const std::vector<std::size_t> dims =
+      size > 0 ? mutate(link.get(), fields, data + 1, size - 1) : std::vector<std::size_t>{1, 1};
+  if (dims[0] == 1 && dims[1] == 1) {
+    call_entry(link.get(), size > 0 ? data[0] : 1);
+  } else {
+    own_host::Array many(own_host::struct_array(link.get(), dims));
+    call_entry(many.get(), data[0]);
+  }
 }
 
 }  // namespace fuzz

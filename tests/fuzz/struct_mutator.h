@@ -2,7 +2,8 @@
 // valid link, every 4-byte group spoils one field (removes it, changes its
 // type, shape or values) so that the fuzzer explores missing fields, wrong
 // types, short and oversized arrays, and negative, fractional, huge or
-// non-finite counts and values.
+// non-finite counts and values, transposed and mis-shaped arrays; one kind of
+// group turns the whole struct into a struct array of another size.
 #ifndef LINK_TOOLKIT_STRUCT_MUTATOR_H
 #define LINK_TOOLKIT_STRUCT_MUTATOR_H
 
@@ -16,7 +17,10 @@
 
 namespace fuzz {
 
-void mutate(mxArray* link, const std::vector<std::string>& fields, const std::uint8_t* data, std::size_t size);
+// Returns the size of the struct array the link is to be passed as (1 x 1
+// unless a group asked for another).
+std::vector<std::size_t> mutate(mxArray* link, const std::vector<std::string>& fields, const std::uint8_t* data,
+                                std::size_t size);
 
 // Calls the module's entry point with the argument and output counts taken
 // from the first byte; accepts a result or a host error, and aborts when the

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "own_host.h"
+
 namespace {
 
-const frame::ModuleIdentity kModule{"Quellor", "Quellor_mex:InvalidInput", "Quellor:internalError"};
+const frame::ModuleIdentity kModule{"Quellor", "Quellor_mex:InvalidInput", "Quellor:internalError", 1};
 
 TEST(EntryGuard, SortsEveryFailureIntoInputErrorsAndFaultsOfTheModule) {
   struct Case {
@@ -51,6 +53,37 @@ TEST(EntryGuard, SortsEveryFailureIntoInputErrorsAndFaultsOfTheModule) {
   frame::ErrorReport r;
   frame::capture_errors(r, kModule, [] {});
   EXPECT_FALSE(r.raised);
+}
+
+// A call that asks for more results than the module has ends with the
+// module's own identifier before the body runs, so no output slot is left
+// unset for the host to trip over.
+TEST(EntryGuard, RefusesMoreOutputsThanTheModuleHas) {
+  const frame::ModuleIdentity two{"Varnex", "Varnex:invalidInput", "Varnex:internalError", 2};
+  struct Case {
+    const frame::ModuleIdentity* module;
+    int nlhs;
+    std::string message;  // empty: the body runs
+  };
+  const Case cases[] = {
+      {&kModule, 0, ""},
+      {&kModule, 1, ""},
+      {&kModule, 2, "Quellor returns one output; 2 were requested."},
+      {&two, 2, ""},
+      {&two, 3, "Varnex returns at most 2 outputs; 3 were requested."},
+  };
+  for (const Case& c : cases) {
+    bool ran = false;
+    auto body = [&] { ran = true; };
+    try {
+      frame::guarded_entry(*c.module, c.nlhs, body);
+      EXPECT_EQ(c.message, "") << c.nlhs;
+    } catch (const own_host::HostError& e) {
+      EXPECT_EQ(e.id, std::string(c.module->name) + ":tooManyOutputs");
+      EXPECT_EQ(e.message, c.message);
+    }
+    EXPECT_EQ(ran, c.message.empty()) << c.nlhs;
+  }
 }
 
 }  // namespace

@@ -46,10 +46,10 @@ void read_all(const mxArray* s) {
   r.channels();
   r.spacing("deltaz");
   r.span_lengths_km("Ls_km");
-  r.per_signal("center_signal");
-  r.per_pump("freq_pump_Hz");
-  r.span_by_signal("alpha_signal");
-  r.span_by_pump("alpha_pump");
+  r.per_signal("center_signal", frame::positive("frequencies in Hz"));
+  r.per_pump("freq_pump_Hz", frame::positive("frequencies in Hz"));
+  r.span_by_signal("alpha_signal", frame::non_negative("attenuation coefficients in 1/m"));
+  r.span_by_pump("alpha_pump", frame::non_negative("attenuation coefficients in 1/m"));
   r.launch_by_signal("P_signal_W");
   r.launch_by_pump("P_pump_W");
   r.gain_curves();
@@ -115,6 +115,31 @@ TEST(LinkReader, EachShapeNamesTheFieldAndTheCountsItNeeds) {
          set_field(s, "freq_C_R", matrix(2, 0));
        },
        "Field 'C_R' must hold at least one gain-curve sample per span; it is empty."},
+      // Exact shapes: the elements are all there but do not fit the counts.
+      {[](mxArray* s) { set_field(s, "alpha_signal", matrix(3, 2)); },
+       "Field 'alpha_signal' must be Nspan x Nch_signal, 2 x 3; it is 3 x 2."},
+      {[](mxArray* s) { set_field(s, "P_signal_W", matrix(4, 3)); },
+       "Field 'P_signal_W' must be (Nspan+1) x Nch_signal, 3 x 3; it is 4 x 3."},
+      {[](mxArray* s) { set_field(s, "Ls_km", row({80, 0, 80})); },
+       "Field 'Ls_km' must hold 2 values (one per span, Nspan) as a row or a column; it is 1 x 3."},
+      {[](mxArray* s) { set_field(s, "center_signal", matrix(3, 3)); },
+       "Field 'center_signal' must hold 3 values (one per signal, Nch_signal) as a row or a column; it is 3 x 3."},
+      {[](mxArray* s) { set_field(s, "deltaz", row({100, 100})); }, "Field 'deltaz' must be a scalar; it is 1 x 2."},
+      {[](mxArray* s) {
+         set_field(s, "C_R", matrix(3, 4));
+         set_field(s, "freq_C_R", matrix(3, 4));
+       },
+       "Field 'C_R' must have a gain-curve row per span, Nspan = 2 rows; it has 3."},
+      // Values that can never be meaningful, named with their element.
+      {[nan](mxArray* s) { set_field(s, "center_signal", row({1, nan, 3})); },
+       "Field 'center_signal' must hold positive, finite frequencies in Hz; center_signal(2) is nan."},
+      {[](mxArray* s) { set_field(s, "alpha_signal", matrix(2, 3, {0, 0, 0, -1})); },
+       "Field 'alpha_signal' must hold non-negative, finite attenuation coefficients in 1/m; alpha_signal(2, 2) "
+       "is -1."},
+      {[](mxArray* s) { set_field(s, "P_pump_W", matrix(3, 1, {0, INFINITY})); },
+       "Field 'P_pump_W' must hold non-negative, finite powers in W; P_pump_W(2) is inf."},
+      {[nan](mxArray* s) { set_field(s, "C_R", matrix(2, 4, {0, 0, 0, nan})); },
+       "Field 'C_R' must hold finite gain efficiencies in 1/(W m); C_R(2, 2) is nan."},
   };
   for (const Case& c : cases) {
     Array s = counts_and_fields();
@@ -125,6 +150,20 @@ TEST(LinkReader, EachShapeNamesTheFieldAndTheCountsItNeeds) {
     } catch (const frame::ModuleError& e) {
       EXPECT_EQ(e.id, "Test:invalidInput");
       EXPECT_EQ(e.message, c.message);
+    }
+  }
+}
+
+TEST(LinkReader, RefusesStructArraysOtherThanOneByOne) {
+  Array one = counts_and_fields();
+  for (const std::vector<size_t>& dims : std::vector<std::vector<size_t>>{{0, 0}, {1, 0}, {0, 3}, {1, 2}, {2, 1}}) {
+    Array many(own_host::struct_array(one.get(), dims));
+    std::string shape = std::to_string(dims[0]) + " x " + std::to_string(dims[1]);
+    try {
+      read_all(many.get());
+      ADD_FAILURE() << "accepted a " << shape << " struct array";
+    } catch (const frame::ModuleError& e) {
+      EXPECT_EQ(e.message, "The parameter struct must be a single struct (1 x 1); it is a " + shape + " struct array.");
     }
   }
 }

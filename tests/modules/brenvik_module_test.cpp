@@ -270,7 +270,7 @@ namespace {
 // (hand-edited or foreign data): the call must end, read no row outside the
 // profile and report through its outputs or an error, never crash or hang.
 TEST(BrenvikHazards, OddSampleGridsEndWithoutReadingOutsideTheProfile) {
-  enum class Ase { none, some, not_finite };  // distributed ASE of every signal
+  enum class Ase { none, some, not_finite, refused };  // distributed ASE of every signal
   struct Case {
     const char* what;
     double z_first, z_last;
@@ -280,11 +280,10 @@ TEST(BrenvikHazards, OddSampleGridsEndWithoutReadingOutsideTheProfile) {
   const std::vector<Case> cases = {
       {"a grid that barely advances far from zero (the step cannot move z)", 1e6, 1e6 + 1e-10, Ase::none},
       {"a grid far beyond the profile's rows", 0.0, 1e9, Ase::some},
-      // One step of infinite length, evaluated at the last row.
-      {"a grid ending at infinity", 0.0, INFINITY, Ase::not_finite},
-      // The infinite step cannot move z from minus infinity.
-      {"a grid starting at minus infinity", -INFINITY, 1e4, Ase::none},
-      {"a NaN end", 0.0, nan, Ase::none},
+      // Positions that are no positions at all are refused with the element.
+      {"a grid ending at infinity", 0.0, INFINITY, Ase::refused},
+      {"a grid starting at minus infinity", -INFINITY, 1e4, Ase::refused},
+      {"a NaN end", 0.0, nan, Ase::refused},
       {"a decreasing grid", 1e4, 0.0, Ase::none},
   };
   for (const Case& c : cases) {
@@ -304,6 +303,13 @@ TEST(BrenvikHazards, OddSampleGridsEndWithoutReadingOutsideTheProfile) {
       z[j] = lo + (hi - lo) * static_cast<double>(j) / static_cast<double>(rows - 1);
     z[0] = c.z_first;
     z[rows - 1] = c.z_last;
+    if (c.expected == Ase::refused) {
+      const std::string message = call_error(2, {link.get()}).message;
+      EXPECT_NE(message.find("SPPs_z{1}) must hold non-negative, finite powers and finite positions; element ("),
+                std::string::npos)
+          << c.what << ": " << message;
+      continue;
+    }
     own_host::Outputs out = own_host::call(2, {link.get()});
     ASSERT_EQ(mxGetNumberOfElements(out[0]), shape.signals) << c.what;
     for (double v : own_host::values(out[0])) {

@@ -247,20 +247,25 @@ TEST(Quellor, ASpanLengthBetweenSamplesEndsAtTheLastWholeStep) {
   expect_span_1_unchanged(p, "10.45 km");
 }
 
-TEST(Quellor, ASpanShorterThanTheStepIsOneSampleWithNonFiniteFits) {
+TEST(Quellor, ASpanShorterThanTheStepIsOneSample) {
   // 300 m with 500 m steps: the single sample z = 0, where the signals keep
-  // their launch power and the pumps take theirs after the last pinning; a
-  // degree-9 fit through one point meets a zero pivot and is returned as is.
+  // their launch power and the pumps take theirs after the last pinning.  A
+  // degree-0 fit through it is the constant 1; a degree-9 fit has no unique
+  // solution through one point and is refused.
   Array link = fixture::small_link();
   own_host::set_field(link.get(), "Ls_km", own_host::row({0.3, 10.0}));
+  HostError e = call_error(1, {link.get()});
+  EXPECT_EQ(e.message,
+            "Span 1 has 1 samples (Ls_km*1000/deltaz + 1); the degree-9 fit of its profiles needs at least 10: choose "
+            "a smaller deltaz or a lower fitting_degree.");
+  own_host::set_field(link.get(), "fitting_degree", own_host::scalar(0));
   const Profiles p = quellor_profiles(link.get());
   ASSERT_EQ(p.cells[0].size(), 6u);
   for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(p.cells[0][k], 1e-3) << k;
   for (std::size_t k = 3; k < 5; ++k) EXPECT_NEAR(p.cells[0][k], 0.05, 0.05 * 1e-12) << k;
   EXPECT_EQ(p.cells[0][5], 0.0);
-  for (std::size_t c = 0; c < 3; ++c)
-    for (double v : coefficients_of(p, 0, c)) EXPECT_FALSE(std::isfinite(v)) << c;
-  expect_span_1_unchanged(p, "0.3 km");
+  ASSERT_EQ(p.coeffs.size(), 2u * 3u);  // one plane: (s, c) at s + 2c
+  for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(p.coeffs[2 * c], 1.0) << c;
 }
 
 TEST(Quellor, ASignalLaunchedWithZeroPowerGivesAZeroProfileAndNaNFits) {

@@ -41,7 +41,7 @@ TEST(VarnexEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
   };
   const std::vector<Case> cases = {
       {[](mxArray* s) { own_host::remove_field(s, "n2"); }, "'n2' is missing"},
-      {[](mxArray* s) { set_field(s, "fitting_degree", scalar(8)); }, "'fitting_degree' must be at least 9"},
+      {[](mxArray* s) { set_field(s, "fitting_degree", scalar(8)); }, "'fitting_degree' must be 9"},
       {[](mxArray* s) { fixture::add_exponential_fits(s, 2, 2); }, "'fitting_coeffi' must be Nspan x Nch_signal"},
       {[](mxArray* s) { set_field(s, "CH_BR", row({64e9})); }, "'CH_BR' must have at least 3"},
       {[](mxArray* s) { set_field(s, "P_signal_W", matrix(1, 9)); }, "'P_signal_W' must have one column"},

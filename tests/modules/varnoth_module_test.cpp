@@ -49,13 +49,21 @@ TEST(VarnothEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
       {[](mxArray* s) { own_host::remove_field(s, "n2"); }, "'n2' is missing"},
       {[](mxArray* s) { set_field(s, "ML_factor", row(std::vector<double>(23, 0.0))); },
        "'ML_factor' must have at least 24"},
-      {[](mxArray* s) { set_field(s, "fitting_degree", scalar(3)); }, "'fitting_degree' must be at least 9"},
+      {[](mxArray* s) { set_field(s, "fitting_degree", scalar(3)); }, "'fitting_degree' must be 9"},
+      // A longer polynomial than the closed form reads: its first ten
+      // coefficients alone would describe another profile.
+      {[](mxArray* s) {
+         fixture::add_exponential_fits(s, 2, 3, 13);
+         set_field(s, "fitting_degree", scalar(12));
+       },
+       "Field 'fitting_degree' must be 9: the interference integral reads the 10 coefficients of a degree-9 "
+       "profile polynomial; it is 12."},
       // Fits whose shape disagrees with the counts: a channel or span removed
       // from the struct after Quellor ran, too few planes, the planes missing.
       {[](mxArray* s) { fixture::add_exponential_fits(s, 2, 4); },
-       "x 10 or more, as Quellor returns it for this struct; it is 2 x 4 x 10."},
+       "x 10, as Quellor returns it for this struct; it is 2 x 4 x 10."},
       {[](mxArray* s) { fixture::add_exponential_fits(s, 2, 2); },
-       "'fitting_coeffi' must be Nspan x Nch_signal x 10 or more, 2 x 3 x 10 or more"},
+       "'fitting_coeffi' must be Nspan x Nch_signal x 10, 2 x 3 x 10,"},
       {[](mxArray* s) { fixture::add_exponential_fits(s, 3, 3); }, "it is 3 x 3 x 10."},
       {[](mxArray* s) { fixture::add_exponential_fits(s, 2, 3, 9); }, "it is 2 x 3 x 9."},
       {[](mxArray* s) { set_field(s, "fitting_coeffi", matrix(2, 3)); }, "it is 2 x 3."},
@@ -133,22 +141,51 @@ TEST(Varnoth, DependsOnTheDispersionOnlyThroughItsMagnitude) {
   for (std::size_t i = 0; i < base.size(); ++i) EXPECT_NEAR(flipped[i], base[i], 1e-13 * base[i]);
 }
 
-TEST(Varnoth, ExtraCoefficientPlanesAreIgnored) {
-  Array link = link_with_fits();
-  const std::vector<double> base = sci_of(link.get());
-  fixture::add_exponential_fits(link.get(), 2, 3, 13);
-  double* p = mxGetPr(mxGetField(link.get(), 0, "fitting_coeffi"));
-  for (std::size_t k = 60; k < 78; ++k) p[k] = 1e9;  // planes 10..12: garbage
-  own_host::set_field(link.get(), "fitting_degree", own_host::scalar(12));
-  EXPECT_EQ(sci_of(link.get()), base);
-}
-
 // A span of length 0 adds no interference of its own, and its sine-integral
 // term takes the limit instead of 0/0, so no result of the channel is NaN.
 TEST(Varnoth, ASpanOfLengthZeroKeepsEveryResultFinite) {
   Array link = link_with_fits();
   own_host::set_field(link.get(), "Ls_km", own_host::row({10, 0}));
   for (double v : sci_of(link.get())) EXPECT_TRUE(std::isfinite(v)) << v;
+}
+
+// The coherent term's 1/α stands for twice the asymptotic effective length of
+// the power profile, which can never exceed twice the span length: every
+// α below 1/(2L), 0 included, gives the lossless limit, finite and the same
+// bits, and the result is continuous where the limit takes over.
+TEST(Varnoth, ALosslessFibreGivesTheFiniteLimitOfALowLossOne) {
+  fixture::LinkShape shape;
+  shape.span_km = 80.0;  // 2αL = 3.7 at 0.2 dB/km: the loss itself counts
+  Array link = link_with_fits(shape);
+  const double edge = 0.5 / (1000.0 * shape.span_km);
+  auto sci_at = [&](double alpha) {
+    own_host::set_field(link.get(), "alpha_signal", own_host::matrix(2, 3, std::vector<double>(6, alpha)));
+    return sci_of(link.get());
+  };
+  const std::vector<double> lossless = sci_at(0.0), low = sci_at(edge * 0.25), lossy = sci_at(edge * 8.0);
+  for (double v : lossless) EXPECT_TRUE(std::isfinite(v) && v > 0.0) << v;
+  EXPECT_EQ(sci_at(1e-300), lossless);
+  EXPECT_EQ(low, lossless);
+  // More loss, a shorter effective length, less coherent build-up.
+  for (std::size_t k = 0; k < lossless.size(); ++k) EXPECT_LT(lossy[k], lossless[k]) << k;
+  const std::vector<double> below = sci_at(edge * (1.0 - 1e-9)), above = sci_at(edge * (1.0 + 1e-9));
+  for (std::size_t k = 0; k < lossless.size(); ++k) EXPECT_NEAR(above[k], below[k], 1e-8 * below[k]) << k;
+}
+
+// A channel launched dark in every span collects no interference (not the
+// NaN of 0/0), and leaves the others as they were.
+TEST(Varnoth, ADarkChannelCollectsNoInterference) {
+  Array link = link_with_fits();
+  const std::vector<double> lit = sci_of(link.get());
+  std::vector<double> P = own_host::values(mxGetField(link.get(), 0, "P_signal_W"));
+  for (std::size_t r = 0; r < 3; ++r) P[r + 1 * 3] = 0.0;
+  own_host::set_field(link.get(), "P_signal_W", own_host::matrix(3, 3, P));
+  const std::vector<double> dark = sci_of(link.get());
+  for (std::size_t s = 0; s < 2; ++s) {
+    EXPECT_EQ(dark[s + 1 * 2], 0.0) << s;
+    EXPECT_EQ(dark[s + 0 * 2], lit[s + 0 * 2]) << s;
+    EXPECT_EQ(dark[s + 2 * 2], lit[s + 2 * 2]) << s;
+  }
 }
 
 }  // namespace

@@ -164,7 +164,9 @@ def sci_reference():
             else:
                 sci[s][ch] = sci_span + sci[s - 1][ch] * M(P_signal_W[s + 1][ch]) / M(P_signal_W[s][ch])
             x = pi**2 * b2eff[s][ch] * span_m[s] * rate**2
-            alpha = M(alpha_signal[s][ch])
+            # 1/alpha, twice the asymptotic effective length, held to 2L
+            # (the lossless limit) on spans with 2*alpha*L < 1.
+            alpha = max(M(alpha_signal[s][ch]), 1 / (2 * span_m[s]))
             si_term[s][ch] = (1 / (2 * pi**2) / b2eff[s][ch] / span_m[s] / alpha**2 * mp.si(x) * gamma**2 * J *
                               G**3 * M(16) / 27 * rate)
     H = sum((M(1) / m for m in range(1, S)), M(0))

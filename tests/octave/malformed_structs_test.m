@@ -4,7 +4,7 @@ p = test_link_struct(2, 4, 2, 20, 500);
 q = Quellor(p);
 
 % A channel removed from the struct after Quellor ran, its fits left behind.
-drop_last_signal = @(s) setfield(setfield(s, 'Nch_signal', s.Nch_signal - 1), 'P_signal_W', s.P_signal_W(:, 1:end-1));
+drop_last_signal = @(s) select_channels(s, 1:s.Nch_signal - 1);
 
 % {module, how to spoil the struct, identifier, text the message must hold}
 cases = {
@@ -42,6 +42,21 @@ cases = {
   'Varnex',  @(s) setfield(s, 'P_signal_W', ones(3, 3)),     'Varnex:invalidInput',      'P_signal_W'
   'Varnex',  @(s) setfield(s, 'Ls_km', [20 NaN]),            'Varnex:invalidInput',      'Ls_km'
   'Varnex',  @(s) setfield(s, 'a_fiber', 'thin'),            'Varnex:invalidInput',      'a_fiber'
+  % Arrays whose elements are all there but in the wrong shape, and values
+  % that no link can have: refused rather than read as something else.
+  'Quellor', @(s) setfield(s, 'alpha_signal', s.alpha_signal.'), 'Quellor_mex:InvalidInput', 'Nspan x Nch_signal, 2 x 4; it is 4 x 2'
+  'Quellor', @(s) setfield(s, 'Nspan', 1),                   'Quellor_mex:InvalidInput', 'must hold 1 value (one per span, Nspan)'
+  'Quellor', @(s) setfield(s, 'C_R', NaN(size(s.C_R))),      'Quellor_mex:InvalidInput', 'C_R(1, 1) is nan'
+  'Quellor', @(s) setfield(s, 'P_pump_W', -s.P_pump_W),      'Quellor_mex:InvalidInput', 'P_pump_W'
+  'Quellor', @(s) setfield(s, 'NA', [0.12 NaN]),             'Quellor_mex:InvalidInput', 'NA(2) is nan'
+  'Brenvik', @(s) setfield(s, 'T_room', -1),                 'Brenvik:invalidInput',     'T_room'
+  'Brenvik', @(s) setfield(s, 'k_Boltz', NaN),               'Brenvik:invalidInput',     'k_Boltz'
+  'Brenvik', @(s) setfield(s, 'NF_dB', -Inf(size(s.NF_dB))), 'Brenvik:invalidInput',     'NF_dB'
+  'Brenvik', @(s) setfield(s, 'extra_loss', zeros(size(s.extra_loss))), 'Brenvik:invalidInput', 'extra_loss'
+  'Varnoth', @(s) setfield(s, 'P_signal_W', [s.P_signal_W; s.P_signal_W(1, :)]), 'Varnoth_mex:invalidInput', 'P_signal_W'
+  'Varnoth', @(s) setfield(s, 'CH_BR', -s.CH_BR),            'Varnoth_mex:invalidInput', 'CH_BR(1) is -'
+  'Varnex',  @(s) setfield(s, 'P_signal_W', [s.P_signal_W; s.P_signal_W(1, :)]), 'Varnex:invalidInput', 'P_signal_W'
+  'Varnex',  @(s) setfield(s, 'fitting_degree', 12),         'Varnex:invalidInput',      'fitting_degree'
 };
 for k = 1:rows(cases)
   [name, spoil, id, text] = cases{k, :};
@@ -69,6 +84,30 @@ try
   error('no error raised');
 catch err
   assert(strcmp(err.identifier, 'Brenvik:nrhs') && ~isempty(strfind(err.message, 'need a structure')));
+end
+
+% Struct arrays of any size but 1 x 1 (an empty one used to take Octave
+% down), and more outputs than a module has.
+for m = {'Quellor', 'Brenvik', 'Varnoth', 'Varnex'}
+  for arg = {p([]), repmat(q, 0, 3), [q q], [q; q]}
+    try
+      feval(m{1}, arg{1});
+      error('%s: no error raised for a %s struct array', m{1}, mat2str(size(arg{1})));
+    catch err
+      assert(~isempty(regexp(err.identifier, ['^' m{1} '(_mex)?:[iI]nvalidInput$'], 'once')), err.identifier);
+      assert(~isempty(strfind(err.message, 'must be a single struct (1 x 1)')), err.message);
+    end
+  end
+end
+for c = {{'Quellor', 2}, {'Brenvik', 3}, {'Varnoth', 2}, {'Varnex', 3}}
+  [m, n] = c{1}{:};
+  out = cell(1, n);
+  try
+    [out{:}] = feval(m, q);
+    error('%s: no error raised for %d outputs', m, n);
+  catch err
+    assert(strcmp(err.identifier, [m ':tooManyOutputs']), err.identifier);
+  end
 end
 
 % Still alive, and the modules still work.
