@@ -29,6 +29,9 @@ void read_profiles(const frame::StructView& v, const mxArray* cells, std::size_t
   if (have < S)
     frame::fail(v, "Field 'SPPs_z' must hold a profile per span, at least Nspan = " + std::to_string(S) +
                        " cells; it has " + std::to_string(have) + ".");
+  if (have > S)
+    frame::fail(v, "Field 'SPPs_z' must hold a profile per span, Nspan = " + std::to_string(S) + " cells; it has " +
+                       std::to_string(have) + ".");
   in.profiles.resize(S);
   for (std::size_t s = 0; s < S; ++s) {
     const mxArray* P = mxGetCell(cells, s);

@@ -144,6 +144,12 @@ TEST(BrenvikEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
        "'Nch_per_band' puts 4 channels into bands; there are only Nch_signal = 3"},
       {"too few profiles", [=](mxArray* s) { set_field(s, "SPPs_z", cells({synthetic_profile(shape)})); },
        "at least Nspan = 2 cells; it has 1"},
+      {"a profile left from a longer link",
+       [=](mxArray* s) {
+         set_field(s, "SPPs_z",
+                   cells({synthetic_profile(shape), synthetic_profile(shape), synthetic_profile(shape)}));
+       },
+       "must hold a profile per span, Nspan = 2 cells; it has 3."},
       {"char profile",
        [=](mxArray* s) {
          set_field(s, "SPPs_z", cells({synthetic_profile(shape), own_host::text("x")}));
