@@ -170,6 +170,21 @@ TEST(BrenvikEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
          set_field(s, "SPPs_z", cells({matrix(0, 6), synthetic_profile(shape)}));
        },
        "span 1 (SPPs_z{1}) must have at least one row"},
+      {"NaN in a profile",
+       [=](mxArray* s) { mxGetPr(mxGetCell(mxGetField(s, 0, "SPPs_z"), 1))[7] = std::nan(""); },
+       "span 2 (SPPs_z{2}) must hold non-negative, finite powers and finite positions; element (8, 1) is nan."},
+      // Values no link has, one row per field and fault.
+      {"NaN temperature", [nan](mxArray* s) { set_field(s, "T_room", scalar(nan)); },
+       "'T_room' must hold non-negative, finite temperatures in K; T_room(1) is nan."},
+      {"negative temperature", [](mxArray* s) { set_field(s, "T_room", scalar(-1)); }, "T_room(1) is -1"},
+      {"NaN Boltzmann constant", [nan](mxArray* s) { set_field(s, "k_Boltz", scalar(nan)); }, "k_Boltz(1) is nan"},
+      {"noise figure of -inf", [](mxArray* s) { fixture::set_element(s, "NF_dB", 2, -INFINITY); },
+       "'NF_dB' must hold finite noise figures in dB; NF_dB(1, 2) is -inf."},
+      {"no extra loss written as 0", [](mxArray* s) { fixture::set_element(s, "extra_loss", 0, 0.0); },
+       "'extra_loss' must hold positive, finite linear loss ratios (1 = no loss); extra_loss(1, 1) is 0."},
+      {"negative bandwidth", [](mxArray* s) { fixture::set_element(s, "CH_BR", 1, -64e9); }, "CH_BR(2) is -6.4e+10"},
+      {"transposed noise figures", [](mxArray* s) { fixture::transpose_field(s, "NF_dB"); },
+       "'NF_dB' must be Nspan x Nch_signal, 2 x 3; it is 3 x 2."},
   };
   for (const BadField& c : cases) {
     Array link = link_with_profiles();

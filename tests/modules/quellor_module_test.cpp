@@ -95,6 +95,31 @@ TEST(QuellorEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
          set_field(s, "deltaz", scalar(0.1));
        },
        "GB of memory"},
+      // Every element is there, in the wrong shape: read on, it would be
+      // taken with the wrong stride.
+      {"transposed signal loss", [](mxArray* s) { fixture::transpose_field(s, "alpha_signal"); },
+       "'alpha_signal' must be Nspan x Nch_signal, 2 x 3; it is 3 x 2."},
+      {"a launch row too many", [](mxArray* s) { set_field(s, "P_signal_W", matrix(4, 3)); },
+       "'P_signal_W' must be (Nspan+1) x Nch_signal, 3 x 3; it is 4 x 3."},
+      {"Nspan lowered", [](mxArray* s) { set_field(s, "Nspan", scalar(1)); },
+       "must hold 1 value (one per span, Nspan) as a row or a column; it is 1 x 2."},
+      {"two speeds of light", [](mxArray* s) { set_field(s, "c", row({3e8, 3e8})); }, "'c' must be a scalar"},
+      // Values no link has: a NaN used to pass as a fibre without Raman gain.
+      {"NaN gain", [nan](mxArray* s) { fixture::set_element(s, "C_R", 3, nan); }, "C_R(2, 2) is nan"},
+      {"NaN gain shift", [nan](mxArray* s) { fixture::set_element(s, "freq_C_R", 0, nan); }, "freq_C_R(1, 1) is nan"},
+      {"NaN core radius", [nan](mxArray* s) { fixture::set_element(s, "a_fiber", 1, nan); },
+       "'a_fiber' must hold positive, finite core radii in m; a_fiber(2) is nan."},
+      {"NaN aperture", [nan](mxArray* s) { fixture::set_element(s, "NA", 0, nan); }, "NA(1) is nan"},
+      {"NaN speed of light", [nan](mxArray* s) { set_field(s, "c", scalar(nan)); }, "'c' must hold positive"},
+      {"NaN reference pump", [nan](mxArray* s) { fixture::set_element(s, "freq_Raman", 0, nan); },
+       "freq_Raman(1) is nan"},
+      {"negative pump power", [](mxArray* s) { fixture::set_element(s, "P_pump_W", 1, -0.1); },
+       "'P_pump_W' must hold non-negative, finite powers in W; P_pump_W(2, 1) is -0.1."},
+      {"infinite signal power", [](mxArray* s) { fixture::set_element(s, "P_signal_W", 0, INFINITY); },
+       "P_signal_W(1, 1) is inf"},
+      {"negative loss", [](mxArray* s) { fixture::set_element(s, "alpha_pump", 0, -1e-5); }, "alpha_pump(1, 1) is"},
+      {"half a direction", [](mxArray* s) { fixture::set_element(s, "direction_pump", 0, 0.5); },
+       "'direction_pump' must hold +1 or -1 directions; direction_pump(1) is 0.5."},
   };
   for (const BadField& c : cases) {
     Array link = fixture::small_link();

@@ -50,6 +50,12 @@ TEST(VarnexEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
        },
        "Ls_km(2) is -1"},
       {[](mxArray* s) { set_field(s, "freq_beta", own_host::text("x")); }, "'freq_beta' must be a real"},
+      {[](mxArray* s) { set_field(s, "P_signal_W", matrix(4, 3)); },
+       "'P_signal_W' must be (Nspan+1) x Nch_signal, 3 x 3; it is 4 x 3."},
+      {[](mxArray* s) { fixture::set_element(s, "P_signal_W", 4, -1e-3); }, "P_signal_W(2, 2) is -0.001"},
+      {[](mxArray* s) { set_field(s, "beta2_ps_2_per_km", matrix(2, 2)); },
+       "'beta2_ps_2_per_km' must hold 2 values (one per span, Nspan) as a row or a column; it is 2 x 2."},
+      {[](mxArray* s) { fixture::set_element(s, "beta3_ps_3_per_km", 0, NAN); }, "beta3_ps_3_per_km(1) is nan"},
   };
   for (const Case& c : cases) {
     Array link = link_with_fits();

@@ -78,6 +78,13 @@ TEST(VarnothEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
       {[](mxArray* s) { set_field(s, "Nspan", scalar(-2)); }, "'Nspan' must be a count"},
       {[](mxArray* s) { set_field(s, "Nch_signal", scalar(NAN)); }, "'Nch_signal' must be a count"},
       {[](mxArray* s) { set_field(s, "freq_beta", matrix(0, 1)); }, "'freq_beta' must have at least 1"},
+      // A launch row too many used to be read as the matrix it is not.
+      {[](mxArray* s) { set_field(s, "P_signal_W", matrix(4, 3)); },
+       "'P_signal_W' must be (Nspan+1) x Nch_signal, 3 x 3; it is 4 x 3."},
+      {[](mxArray* s) { fixture::set_element(s, "CH_BR", 0, -64e9); }, "'CH_BR' must hold positive, finite bandwidths"},
+      {[](mxArray* s) { fixture::set_element(s, "n2", 1, NAN); }, "n2(2) is nan"},
+      {[](mxArray* s) { fixture::set_element(s, "fitting_coeffi", 7, INFINITY); }, "fitting_coeffi(8) is inf"},
+      {[](mxArray* s) { fixture::set_element(s, "ML_factor", 8, NAN); }, "ML_factor(9) is nan"},
   };
   for (const Case& c : cases) {
     Array link = link_with_fits();
