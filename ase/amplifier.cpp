@@ -23,8 +23,12 @@ void amplifier_step(const AmplifierChain& chain, std::size_t s, const SpanEnd& e
   const std::size_t Ns = chain.Ns, Nspan = chain.Nspan, rows = Nspan + 1;
   const double *P_signal_W = chain.P_signal_W, *extra_loss = chain.extra_loss, *Psig_end = end.signal_power;
   std::vector<double> Gch(Ns), Gband(Ns, 0.0), ratio(Ns, 0.0);
-  for (std::size_t j = 0; j < Ns; ++j)
-    Gch[j] = (P_signal_W[(s + 1) + j * rows] / Psig_end[j]) * extra_loss[s + j * Nspan];
+  // A channel whose target is 0 W needs no gain: it is trimmed to nothing,
+  // whatever reaches the amplifier (0/0 for a channel dark all along).
+  for (std::size_t j = 0; j < Ns; ++j) {
+    const double target = P_signal_W[(s + 1) + j * rows];
+    Gch[j] = target == 0.0 ? 0.0 : (target / Psig_end[j]) * extra_loss[s + j * Nspan];
+  }
 
   const std::int64_t signals = static_cast<std::int64_t>(Ns);
   std::int64_t first = 0;
@@ -70,8 +74,10 @@ void accumulate_span(const AmplifierChain& chain, std::size_t s, const SpanNoise
     // s and s+1: the carry is the same factor across the link.
     const double before_last = P_signal_W[(Nspan - 1) + j * rows];
     const double last = P_signal_W[Nspan + j * rows];
-    raman_ase[at] = (raman_ase[at - 1] * before_last) / last + span.raman_ase[j];
-    amplifier_ase[at] = (amplifier_ase[at - 1] * before_last) / last + span.amplifier_ase[j];
+    // A dark channel carries nothing on (not the NaN of 0/0).
+    auto carried = [last](double amount) { return amount == 0.0 ? 0.0 : amount / last; };
+    raman_ase[at] = carried(raman_ase[at - 1] * before_last) + span.raman_ase[j];
+    amplifier_ase[at] = carried(amplifier_ase[at - 1] * before_last) + span.amplifier_ase[j];
   }
 }
 

@@ -156,8 +156,18 @@ const double* LinkReader::profile_fits(std::size_t planes) {
     fail("Field 'fitting_coeffi' must be Nspan x Nch_signal x " + p + ", " + std::to_string(S) + " x " +
          std::to_string(C) + " x " + p + ", as Quellor returns it for this struct; it is " + shape_text(f) + ".");
   }
-  // Named by the linear index, as the host indexes an array of three dimensions.
-  require_values(v_, "fitting_coeffi", fits, 1, S * C * planes, finite("polynomial coefficients"));
+  // A channel dark at the start of a span has a NaN fit (its normalised
+  // profile is 0/0), which the interference never reads; every other
+  // coefficient must be finite.  Named by the linear index, as the host
+  // indexes an array of three dimensions.
+  const double* launch = launch_by_signal("P_signal_W");
+  const ValueRule rule = finite("polynomial coefficients");
+  for (std::size_t k = 0; k < S * C * planes; ++k) {
+    const std::size_t s = k % S, ch = (k / S) % C;
+    if (launch[s + ch * (S + 1)] != 0.0 && !obeys(rule, fits[k]))
+      fail("Field 'fitting_coeffi' must hold " + rule_text(rule) + " where the channel is lit; fitting_coeffi(" +
+           std::to_string(k + 1) + ") is " + number_text(fits[k]) + ".");
+  }
   return fits;
 }
 

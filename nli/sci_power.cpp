@@ -81,8 +81,9 @@ void compute_sci(const SciFields& in, double* sci) {
       const double gamma = gammas[ch];
       const double J = correction_factor(in.ML_factor, in.roll_off[ch], in.PHI[ch], rate, disp_before[k]);
       const double G = in.P_signal_W[s + ch * rows] / rate;
-      // Deliberate order of the products (G², then 16/27·G, γ², K, J, B).
-      const double sci_span = G * G * (kSixteen27ths * G) * gamma * gamma * K[k] * J * rate;
+      // Deliberate order of the products (G², then 16/27·G, γ², K, J, B).  A
+      // channel dark in this span adds nothing (its fit, and so K, is NaN).
+      const double sci_span = G == 0.0 ? 0.0 : G * G * (kSixteen27ths * G) * gamma * gamma * K[k] * J * rate;
       sci[k] = s == 0 ? sci_span
                       : sci_span + carried(sci[at(s - 1, ch)] * in.P_signal_W[s + 1 + ch * rows],
                                            in.P_signal_W[s + ch * rows]);
