@@ -77,18 +77,33 @@ TEST(AmplifierStep, BandGainsRatiosAndNoise) {
   }
 }
 
-TEST(AmplifierStep, NaNGainNeverSetsTheBandGain) {
-  // Channel 0 has no power at the end and needs 0/0; channel 1 needs 2.
-  const double P_signal_W[] = {1, 0, 1, 1};  // 2 x 2
-  const double extra_loss[] = {1, 1}, NF_dB[] = {0, 0}, Psig_end[] = {0, 0.5}, Aend[] = {1, 1};
-  const double nu[] = {1, 1}, B[] = {1, 1}, bands[] = {2};
-  double Pamp[2], PR[2];
-  const ase::AmplifierChain chain{2, 1, P_signal_W, extra_loss, NF_dB, bands, 1, nu, B, 1.0};
-  ase::amplifier_step(chain, 0, ase::SpanEnd{Psig_end, Aend}, ase::SpanNoise{Pamp, PR});
-  EXPECT_TRUE(std::isnan(Pamp[0]));
-  EXPECT_TRUE(std::isnan(PR[0]));
-  EXPECT_DOUBLE_EQ(Pamp[1], 1.0);  // (2 - 1) * 1 * 1 * 1 * ratio 1
-  EXPECT_DOUBLE_EQ(PR[1], 2.0);
+TEST(AmplifierStep, ASwitchedOffChannelIsTrimmedAndANaNGainNeverSetsTheBandGain) {
+  // Channel 1 needs a gain of 2 in both cases.  Channel 0 either has a target
+  // of 0 W and nothing at the end (0/0): it needs no gain and is trimmed to
+  // nothing; or it reaches the amplifier as NaN: its NaN gain must not
+  // become the band's.
+  struct Case {
+    const char* what;
+    double target0, end0;
+    bool nan0;
+  };
+  for (const Case& c : {Case{"switched off", 0.0, 0.0, false}, Case{"NaN at the end", 1.0, std::nan(""), true}}) {
+    const double P_signal_W[] = {1, c.target0, 1, 1};  // 2 x 2
+    const double extra_loss[] = {1, 1}, NF_dB[] = {0, 0}, Psig_end[] = {c.end0, 0.5}, Aend[] = {1, 1};
+    const double nu[] = {1, 1}, B[] = {1, 1}, bands[] = {2};
+    double Pamp[2], PR[2];
+    const ase::AmplifierChain chain{2, 1, P_signal_W, extra_loss, NF_dB, bands, 1, nu, B, 1.0};
+    ase::amplifier_step(chain, 0, ase::SpanEnd{Psig_end, Aend}, ase::SpanNoise{Pamp, PR});
+    if (c.nan0) {
+      EXPECT_TRUE(std::isnan(Pamp[0])) << c.what;
+      EXPECT_TRUE(std::isnan(PR[0])) << c.what;
+    } else {
+      EXPECT_EQ(Pamp[0], 0.0) << c.what;
+      EXPECT_EQ(PR[0], 0.0) << c.what;
+    }
+    EXPECT_DOUBLE_EQ(Pamp[1], 1.0) << c.what;  // (2 - 1) * 1 * 1 * 1 * ratio 1
+    EXPECT_DOUBLE_EQ(PR[1], 2.0) << c.what;
+  }
 }
 
 TEST(AccumulateSpan, CarriesWithTheLastTwoRowsOfTheTargetPowers) {
