@@ -70,14 +70,17 @@ void accumulate_span(const AmplifierChain& chain, std::size_t s, const SpanNoise
       amplifier_ase[at] = span.amplifier_ase[j];
       continue;
     }
-    // Deliberately the last two rows of P_signal_W for every span, not rows
-    // s and s+1: the carry is the same factor across the link.
-    const double before_last = P_signal_W[(Nspan - 1) + j * rows];
-    const double last = P_signal_W[Nspan + j * rows];
-    // A dark channel carries nothing on (not the NaN of 0/0).
-    auto carried = [last](double amount) { return amount == 0.0 ? 0.0 : amount / last; };
-    raman_ase[at] = carried(raman_ase[at - 1] * before_last) + span.raman_ase[j];
-    amplifier_ase[at] = carried(amplifier_ase[at - 1] * before_last) + span.amplifier_ase[j];
+    // The noise collected up to span s-1 travels with the signal through span
+    // s and its amplifiers: from P_signal_W(s) to P_signal_W(s+1).  An ideal
+    // gain leaves the signal-to-noise ratio alone, so the carry is the
+    // signal's own gain.  Deliberate order, (noise * end) / start: with equal
+    // powers it gives the bits that a carry of x/x always gave.  A channel
+    // dark at the start of the span carries nothing on (not the NaN of 0/0).
+    const double start = P_signal_W[s + j * rows];
+    const double end = P_signal_W[(s + 1) + j * rows];
+    auto carried = [start](double amount) { return amount == 0.0 ? 0.0 : amount / start; };
+    raman_ase[at] = carried(raman_ase[at - 1] * end) + span.raman_ase[j];
+    amplifier_ase[at] = carried(amplifier_ase[at - 1] * end) + span.amplifier_ase[j];
   }
 }
 

@@ -42,8 +42,11 @@ struct SpanNoise {
 // clipped to the Ns signals.
 void amplifier_step(const AmplifierChain& chain, std::size_t s, const SpanEnd& end, const SpanNoise& out);
 
-// Writes row s of both outputs (Nspan x Ns): the span's own contribution, plus
-// for s > 0 the previous row carried by P_signal_W(Nspan-1, j) / P_signal_W(Nspan, j).
+// Writes row s of both outputs (Nspan x Ns): the span's own contribution (at
+// the signal power after the span's amplifiers, P_signal_W(s+1, j)), plus for
+// s > 0 the previous row carried with the signal through span s,
+// P_signal_W(s+1, j) / P_signal_W(s, j).  Row s is thus the noise at the end
+// of span s, referred to the signal power there.
 void accumulate_span(const AmplifierChain& chain, std::size_t s, const SpanNoise& span, double* raman_ase,
                      double* amplifier_ase);
 

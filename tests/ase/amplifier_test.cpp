@@ -106,10 +106,14 @@ TEST(AmplifierStep, ASwitchedOffChannelIsTrimmedAndANaNGainNeverSetsTheBandGain)
   }
 }
 
-TEST(AccumulateSpan, CarriesWithTheLastTwoRowsOfTheTargetPowers) {
-  // Channel 0: P_signal_W rows (1, 5, 2, 1), carry 2/1 for every span (not
-  // the ratio of rows s+1 and s).  Channel 1: equal last rows, carry 1, so
-  // the outputs are running sums.  Span s adds 10^s (Raman) and 2*10^s.
+TEST(AccumulateSpan, CarriesWithTheSignalGainOfEachSpan) {
+  // The noise at the end of span s-1 follows the signal through span s, gain
+  // P_signal_W(s+1) / P_signal_W(s).  Span s adds 10^s (Raman) and 2*10^s.
+  // Channel 0, rows (1, 5, 2, 1): Raman 1, 1*2/5 + 10 = 10.4,
+  // 10.4*1/2 + 100 = 105.2; amplifier 2, 20.8, 210.4.  Channel 1, rows
+  // (3, 4, 7, 7): Raman 1, 1*7/4 + 10 = 11.75, 11.75*7/7 + 100 = 111.75;
+  // amplifier 2, 23.5, 223.5.  (A carry by the last two rows, 1/1 and 7/7,
+  // would give running sums instead.)
   const std::size_t Nspan = 3, Ns = 2;
   const double P_signal_W[] = {1, 5, 2, 1, 3, 4, 7, 7};
   std::vector<double> raman(Nspan * Ns, -1.0), amp(Nspan * Ns, -1.0);
@@ -122,10 +126,12 @@ TEST(AccumulateSpan, CarriesWithTheLastTwoRowsOfTheTargetPowers) {
     double PR[] = {add, add}, Pamp[] = {2 * add, 2 * add};
     ase::accumulate_span(chain, s, ase::SpanNoise{Pamp, PR}, raman.data(), amp.data());
   }
-  const std::vector<double> raman_expected{1, 12, 124, 1, 11, 111};
-  const std::vector<double> amp_expected{2, 24, 248, 2, 22, 222};
-  EXPECT_EQ(raman, raman_expected);
-  EXPECT_EQ(amp, amp_expected);
+  const double raman_expected[] = {1, 10.4, 105.2, 1, 11.75, 111.75};
+  const double amp_expected[] = {2, 20.8, 210.4, 2, 23.5, 223.5};
+  for (std::size_t k = 0; k < Nspan * Ns; ++k) {
+    EXPECT_DOUBLE_EQ(raman[k], raman_expected[k]) << "span " << k % Nspan << ", channel " << k / Nspan;
+    EXPECT_DOUBLE_EQ(amp[k], amp_expected[k]) << "span " << k % Nspan << ", channel " << k / Nspan;
+  }
 
   // A single span never uses the carry, even when it would be infinite.
   const double one_span[] = {1, 0};

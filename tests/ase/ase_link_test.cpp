@@ -82,15 +82,35 @@ TEST(ComputeAse, FlatProfilesMatchTheClosedForm) {
   const ase::AseFields in = link.fields();
 
   // ase_reference.py (mpmath, 40 digits); element s + 2*j.
-  const double raman[] = {2.502217776988372620301e-8, 5.176868560621215193452e-8, 1.486814511325877062514e-8,
-                          2.90509081464067403837e-8};
-  const double amplifier[] = {5.435163426659012059017e-9, 1.686098936356913811543e-8, 3.70543816863048375138e-9,
-                              1.556224135552402301943e-8};
+  const double raman[] = {2.502217776988372620301e-8, 4.165871479009751061174e-8, 1.486814511325877062514e-8,
+                          3.303344701602962711515e-8};
+  const double amplifier[] = {5.435163426659012059017e-9, 1.466496373663620297855e-8, 3.70543816863048375138e-9,
+                              1.655476943640718874426e-8};
   for (ase::Evaluation how : {ase::Evaluation::plain, ase::Evaluation::row_sums}) {
     const ase::AseOutputs out = ase::compute_ase(in, how);
     for (std::size_t k = 0; k < S * Ns; ++k) {
       EXPECT_NEAR(out.raman[k], raman[k], 1e-13 * raman[k]) << "span " << k % 2 << ", signal " << k / 2;
       EXPECT_NEAR(out.amplifier[k], amplifier[k], 1e-13 * amplifier[k]) << "span " << k % 2 << ", signal " << k / 2;
+    }
+  }
+}
+
+// An ideal noiseless gain at the link end cannot change a signal-to-noise
+// ratio: doubling the power the last amplifiers restore doubles the Raman ASE
+// there (the span's own and the carried alike, exactly, since a doubling is
+// exact in binary) and leaves every earlier span alone.  The amplifier ASE of
+// the last span is not held to this: a larger gain adds more of it.
+TEST(ComputeAse, DoublingTheLinkEndPowerDoublesTheRamanAseThere) {
+  SmallLink link;
+  const ase::AseOutputs before = ase::compute_ase(link.in);
+  for (std::size_t j = 0; j < link.Ns; ++j) link.P_signal_W[link.S + j * (link.S + 1)] *= 2.0;
+  const ase::AseOutputs after = ase::compute_ase(link.in);
+  for (std::size_t j = 0; j < link.Ns; ++j) {
+    const std::size_t last = (link.S - 1) + j * link.S;
+    EXPECT_EQ(after.raman[last], 2.0 * before.raman[last]) << "signal " << j;
+    for (std::size_t s = 0; s + 1 < link.S; ++s) {
+      EXPECT_EQ(after.raman[s + j * link.S], before.raman[s + j * link.S]) << "span " << s << ", signal " << j;
+      EXPECT_EQ(after.amplifier[s + j * link.S], before.amplifier[s + j * link.S]) << "span " << s << ", signal " << j;
     }
   }
 }

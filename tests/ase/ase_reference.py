@@ -22,7 +22,8 @@ The end-of-span amplifier then gives the channel the gain that restores
 P_signal_W(s+1, i) after the extra loss; with both signals in one band of
 gain Gb = max(1, Gch), the Raman ASE leaves at A_i(L)·Gch_i/extra_loss and
 the amplifier adds NF·h·ν·(Gb − 1)·B·Gch/Gb. Span 1 adds its own to span
-0's, carried by P_signal_W(Nspan−1, i)/P_signal_W(Nspan, i).
+0's, carried with the signal through span 1,
+P_signal_W(2, i)/P_signal_W(1, i).
 
 K is built here from the gain curve: the gain element of a pump p and a
 signal s (shift Δ = f_p − f_s) is r(Δ)·(f_s/(fR − Δ))·(A(fR−Δ) + A(fR))/
@@ -115,7 +116,7 @@ def reference():
         for j in range(Ns):
             PR = end[j] * Gch[j] / M(extra_loss[s][j])
             Pamp = mp.power(10, M(NF_dB[s][j]) / 10) * M(h) * M(f[j]) * (Gb - 1) * M(CH_BR[j]) * Gch[j] / Gb
-            carry = M(P_signal_W[S - 1][j]) / M(P_signal_W[S][j])
+            carry = M(P_signal_W[s + 1][j]) / M(P_signal_W[s][j])
             raman[s][j] = PR if s == 0 else raman[s - 1][j] * carry + PR
             amp[s][j] = Pamp if s == 0 else amp[s - 1][j] * carry + Pamp
     return raman, amp

@@ -87,7 +87,7 @@ struct SmallLink : AseLinkArrays {
     alpha_pump.assign(S * Np, fixture::field_attenuation(0.25));
     CH_BR.assign(Ns, 64e9);
     P_signal_W.assign((S + 1) * Ns, 1e-3);
-    for (std::size_t j = 0; j < Ns; ++j) P_signal_W[S + j * (S + 1)] = 0.8e-3;  // carry 1.25
+    for (std::size_t j = 0; j < Ns; ++j) P_signal_W[S + j * (S + 1)] = 0.8e-3;  // last span carries 0.8
     extra_loss.assign(S * Ns, 1.1);
     NF_dB.assign(S * Ns, 5.0);
     const double shift[] = {0, 4e12, 8e12, 13.2e12, 16e12, 25e12};
