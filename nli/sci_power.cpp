@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "nli/interference_kernel.h"
+#include "nli/sci_accumulation.h"
 #include "nli/span_parameters.h"
 #include "nli/special_functions.h"
 #include "physics/constants.h"
@@ -30,13 +31,9 @@ double correction_factor(const double* ML, double roll_off, double phi, double r
   return (ML[22] * r + 1.0) * ((ML[8] + ML[9] * p1) + ((ML[13] * q + 1.0) + ML[15] * d) * (ML[11] * p2));
 }
 
-// An amount over a power: a dark channel (a zero amount) carries nothing
-// on, rather than the NaN of 0/0.
-double carried(double amount, double power) { return amount == 0.0 ? 0.0 : amount / power; }
-
 }  // namespace
 
-void compute_sci(const SciFields& in, double* sci) {
+void compute_sci(const SciFields& in, double* sci, double* sci_link) {
   const std::size_t S = in.Nspan, C = in.Nch, n = S * C, rows = S + 1;
   auto at = [S](std::size_t s, std::size_t ch) { return s + ch * S; };
 
@@ -72,7 +69,8 @@ void compute_sci(const SciFields& in, double* sci) {
     }
   }
 
-  std::vector<double> si_term(n), gammas(C);
+  // What every span adds, referred to the signal power at its start.
+  std::vector<double> span_power(n), coherence(n), gammas(C);
   for (std::size_t s = 0; s < S; ++s) {
     span_nonlinear_coefficients(in.c, in.n2[s], in.NA[s], in.a_fiber[s], in.center_signal, C, gammas.data());
     for (std::size_t ch = 0; ch < C; ++ch) {
@@ -83,16 +81,14 @@ void compute_sci(const SciFields& in, double* sci) {
       const double G = in.P_signal_W[s + ch * rows] / rate;
       // Deliberate order of the products (G², then 16/27·G, γ², K, J, B).  A
       // channel dark in this span adds nothing (its fit, and so K, is NaN).
-      const double sci_span = G == 0.0 ? 0.0 : G * G * (kSixteen27ths * G) * gamma * gamma * K[k] * J * rate;
-      sci[k] = s == 0 ? sci_span
-                      : sci_span + carried(sci[at(s - 1, ch)] * in.P_signal_W[s + 1 + ch * rows],
-                                           in.P_signal_W[s + ch * rows]);
+      span_power[k] = G == 0.0 ? 0.0 : G * G * (kSixteen27ths * G) * gamma * gamma * K[k] * J * rate;
 
-      // Sine-integral term: (1/(2π²))·Si(x)/β2 with x = π²·β2·L·B², divided
-      // by L·α².  Near zero dispersion Si(x)/β2 tends to π²·L·B² (and is 0/0
-      // at β2 = 0), so there the limit stands in for the quotient, with the L
-      // cancelled so that a span of length 0 gets the limit too rather than
-      // 0/0; elsewhere the quotient itself is formed, in this order.
+      // The span's share of the coherent build-up: (1/(2π²))·Si(x)/β2 with
+      // x = π²·β2·L·B², divided by L·α².  Near zero dispersion Si(x)/β2
+      // tends to π²·L·B² (and is 0/0 at β2 = 0), so there the limit stands
+      // in for the quotient, with the L cancelled so that a span of length 0
+      // gets the limit too rather than 0/0; elsewhere the quotient itself is
+      // formed, in this order.
       const double x = physics::kPiSquared * beta2_eff[k] * span_m[s] * rate * rate;
       const bool linear = std::fabs(x) < kSiLinearBelow;
       const double per_length = linear ? physics::kInvTwoPiSquared * (physics::kPiSquared * rate * rate)
@@ -102,21 +98,11 @@ void compute_sci(const SciFields& in, double* sci) {
       // profile, 1/(2α); a span is never longer than itself, so it is held to
       // 2·L, the lossless limit.  Every span with 2αL >= 1 keeps α itself.
       const double alpha = std::fmax(in.alpha_signal[k], 0.5 / span_m[s]);
-      si_term[k] = (per_length / (alpha * alpha)) * si * gamma * gamma * J * G * G * (kSixteen27ths * G) * rate;
+      coherence[k] = (per_length / (alpha * alpha)) * si * gamma * gamma * J * G * G * (kSixteen27ths * G) * rate;
     }
   }
 
-  // Final correction: the same addition for every span of a channel.
-  if (S == 0) return;
-  double harmonic = 0.0;
-  for (std::size_t m = 1; m < S; ++m) harmonic += 1.0 / static_cast<double>(m);
-  const double factor = harmonic + (1.0 / static_cast<double>(S) - 1.0);
-  for (std::size_t ch = 0; ch < C; ++ch) {
-    const double ratio = carried(in.P_signal_W[S - 1 + ch * rows], in.P_signal_W[S + ch * rows]);
-    double sum = 0.0;
-    for (std::size_t k = 0; k < S; ++k) sum += si_term[at(k, ch)] * ratio;
-    for (std::size_t s = 0; s < S; ++s) sci[at(s, ch)] = factor * sum + sci[at(s, ch)];
-  }
+  accumulate_sci(S, C, in.P_signal_W, SciSpanTerms{span_power.data(), coherence.data()}, sci, sci_link);
 }
 
 }  // namespace nli
@@ -124,10 +110,11 @@ void compute_sci(const SciFields& in, double* sci) {
 namespace nli {
 
 double sci_working_set_bytes(std::size_t spans, std::size_t channels) {
-  // Per element: seven tables of compute_sci, the ten coefficient planes in
-  // km and the result; per span the length, per channel the area.
+  // Per element: eight tables of compute_sci, the ten coefficient planes in
+  // km and both results; per span the length and the coherence factor, per
+  // channel the nonlinear coefficient.
   const double S = static_cast<double>(spans), C = static_cast<double>(channels);
-  return 8.0 * ((7.0 + static_cast<double>(kProfileCoefficients) + 1.0) * S * C + S + C);
+  return 8.0 * ((8.0 + static_cast<double>(kProfileCoefficients) + 2.0) * S * C + 2.0 * S + C);
 }
 
 }  // namespace nli

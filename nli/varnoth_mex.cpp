@@ -1,5 +1,7 @@
-// Varnoth: self-channel interference power of every channel, per span and
-// accumulated over the spans, from the fitted power profiles of Quellor.
+// Varnoth: self-channel interference power of every channel, accumulated over
+// the spans, from the fitted power profiles of Quellor.
+//   [sci, sci_link] = Varnoth(link), both Nspan x Nch_signal (W); row s of
+//   sci_link is the last row of sci for the link of the first s spans.
 #include <string>
 
 #include "host/entry_guard.h"
@@ -12,7 +14,7 @@
 
 namespace {
 
-const frame::ModuleIdentity kModule{"Varnoth", "Varnoth_mex:invalidInput", "Varnoth:internalError", 1};
+const frame::ModuleIdentity kModule{"Varnoth", "Varnoth_mex:invalidInput", "Varnoth:internalError", 2};
 
 nli::SciFields read_link(frame::LinkReader& r) {
   nli::SciFields in;
@@ -28,19 +30,22 @@ nli::SciFields read_link(frame::LinkReader& r) {
   return in;
 }
 
-void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 1 || !mxIsStruct(prhs[0]))
     throw frame::ModuleError{kModule.input_error_id, "Input must be a struct with fields."};
   frame::LinkReader reader(prhs[0], kModule.input_error_id);
   const nli::SciFields in = read_link(reader);
+  const bool per_link = nlhs >= 2;
   frame::OwnedArray sci(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
-  if (in.Nspan * in.Nch > 0) nli::compute_sci(in, mxGetPr(sci.get()));
-  plhs[0] = sci.release();
+  frame::OwnedArray sci_link(mxCreateDoubleMatrix(per_link ? in.Nspan : 0, per_link ? in.Nch : 0, mxREAL));
+  if (in.Nspan * in.Nch > 0)
+    nli::compute_sci(in, mxGetPr(sci.get()), per_link ? mxGetPr(sci_link.get()) : nullptr);
+  frame::hand_back(nlhs, plhs, sci, sci_link);
 }
 
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  auto body = [&] { run(plhs, nrhs, prhs); };
+  auto body = [&] { run(nlhs, plhs, nrhs, prhs); };
   frame::guarded_entry(kModule, nlhs, body);
 }

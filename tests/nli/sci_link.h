@@ -78,6 +78,16 @@ struct SciLink : InterferenceArrays {
     nli::compute_sci(fields(), out.data());
     return out;
   }
+
+  // Both outputs: the accumulated SCI and that of every shorter link.
+  struct Outputs {
+    std::vector<double> sci, sci_link;
+  };
+  Outputs both() const {
+    Outputs out{std::vector<double>(spans * kChannels, -1.0), std::vector<double>(spans * kChannels, -1.0)};
+    nli::compute_sci(fields(), out.sci.data(), out.sci_link.data());
+    return out;
+  }
 };
 
 }  // namespace nli_test

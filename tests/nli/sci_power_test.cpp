@@ -13,15 +13,42 @@ using nli_test::SciLink;
 
 TEST(ComputeSci, MatchesAnIndependentEvaluationOfASmallLink) {
   // sci_reference.py: every formula in mpmath at 50 digits, the kernel by
-  // quadrature of its one-dimensional form; element s + 3*ch.
-  const double expected[] = {
-      5.188523395404305968115825e-7, 5.810079605998713094335137e-7, 6.537073557480405466634055e-7,
-      6.459137690048680663252213e-6, 7.083503620009728399200377e-6, 7.51350021113209174154936e-6,
-      1.818215264768056731855313e-8, 3.066362082788765324566347e-8, 4.132991470069578380493419e-8,
+  // quadrature of its one-dimensional form; element s + 3*ch.  The powers
+  // differ at every span boundary, so each span's term and the carried sum
+  // must follow the signal's gain through every later span, and the shorter
+  // links' coherent build-up is referred to their own end.
+  const double expected_sci[] = {
+      2.840455509579644639043948e-7, 3.568184648391732067221704e-7, 3.96183231002979865918994e-7,
+      3.65154217397611963029331e-6,  4.33272031881324630277045e-6,  4.516645943837324416990802e-6,
+      2.66035482324229655902567e-8,  3.34108029675771253340191e-8,  4.44542699787191711608974e-8,
   };
-  const std::vector<double> sci = SciLink(3).sci();
-  for (std::size_t k = 0; k < 9; ++k)
-    EXPECT_NEAR(sci[k], expected[k], 1e-13 * expected[k]) << "span " << k % 3 << ", channel " << k / 3;
+  const double expected_link[] = {
+      4.37992267099266627135394e-8,  1.689422469410386727761104e-7, 3.96183231002979865918994e-7,
+      5.491057698077571839859458e-7, 2.746238457963116668934706e-6, 4.516645943837324416990802e-6,
+      6.298495993626952443856998e-9, 1.74253555335922910347628e-8,  4.44542699787191711608974e-8,
+  };
+  const SciLink::Outputs out = SciLink(3).both();
+  for (std::size_t k = 0; k < 9; ++k) {
+    EXPECT_NEAR(out.sci[k], expected_sci[k], 1e-13 * expected_sci[k]) << "span " << k % 3 << ", channel " << k / 3;
+    EXPECT_NEAR(out.sci_link[k], expected_link[k], 1e-13 * expected_link[k])
+        << "span " << k % 3 << ", channel " << k / 3;
+  }
+  EXPECT_EQ(out.sci, SciLink(3).sci()) << "asking for the shorter links changes nothing";
+}
+
+// An ideal gain at the link end cannot change a signal-to-noise ratio:
+// doubling the last row of P_signal_W doubles the SCI at the link end (the
+// carried sum and the coherent build-up alike, exactly, since doubling is
+// exact in binary) and leaves every shorter link alone.
+TEST(ComputeSci, DoublingTheLinkEndPowerDoublesTheSciThere) {
+  SciLink link(3);
+  const SciLink::Outputs before = link.both();
+  for (std::size_t ch = 0; ch < SciLink::kChannels; ++ch) link.P_signal_W[3 + ch * 4] *= 2.0;
+  const SciLink::Outputs after = link.both();
+  for (std::size_t ch = 0; ch < SciLink::kChannels; ++ch) {
+    EXPECT_EQ(after.sci_link[2 + ch * 3], 2.0 * before.sci_link[2 + ch * 3]) << "channel " << ch;
+    for (std::size_t s = 0; s < 2; ++s) EXPECT_EQ(after.sci_link[s + ch * 3], before.sci_link[s + ch * 3]);
+  }
 }
 
 // Zero effective dispersion: Si(x)/β2 has the finite limit π²·L·B², so the

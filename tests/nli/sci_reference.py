@@ -159,33 +159,35 @@ def sci_reference():
             rate = M(CH_BR[ch])
             G = M(P_signal_W[s][ch]) / rate
             sci_span = G**3 * M(16) / 27 * gamma**2 * K[s][ch] * J * rate
-            if s == 0:
-                sci[s][ch] = sci_span
-            else:
-                sci[s][ch] = sci_span + sci[s - 1][ch] * M(P_signal_W[s + 1][ch]) / M(P_signal_W[s][ch])
+            # referred to P(s) at the span start; everything so far follows
+            # the signal through span s, gain P(s+1)/P(s)
+            gain = M(P_signal_W[s + 1][ch]) / M(P_signal_W[s][ch])
+            sci[s][ch] = (sci_span if s == 0 else sci_span + sci[s - 1][ch]) * gain
             x = pi**2 * b2eff[s][ch] * span_m[s] * rate**2
             # 1/alpha, twice the asymptotic effective length, held to 2L
             # (the lossless limit) on spans with 2*alpha*L < 1.
             alpha = max(M(alpha_signal[s][ch]), 1 / (2 * span_m[s]))
             si_term[s][ch] = (1 / (2 * pi**2) / b2eff[s][ch] / span_m[s] / alpha**2 * mp.si(x) * gamma**2 * J *
                               G**3 * M(16) / 27 * rate)
-    H = sum((M(1) / m for m in range(1, S)), M(0))
-    factor = H + M(1) / S - 1
-    for ch in range(C):
-        ratio = M(P_signal_W[S - 1][ch]) / M(P_signal_W[S][ch])
-        total = sum(si_term[k][ch] * ratio for k in range(S))
-        for s in range(S):
-            sci[s][ch] += factor * total
-    print("# final correction / result:", [[mp.nstr(factor * sum(si_term[k][ch] for k in range(S)) *
-                                                  M(P_signal_W[S - 1][ch]) / M(P_signal_W[S][ch]) / sci[s][ch], 4)
-                                          for ch in range(C)] for s in range(S)])
-    return sci, disp_before
+    def coherent(n, ch):
+        """The coherent build-up of the link of the first n spans, at its end."""
+        H = sum((M(1) / m for m in range(1, n)), M(0))
+        return (H + M(1) / n - 1) * sum(si_term[k][ch] * M(P_signal_W[n][ch]) / M(P_signal_W[k][ch])
+                                        for k in range(n))
+    # the link of the first s+1 spans on its own: its incoherent sum and its
+    # own coherent build-up
+    sci_link = [[sci[s][ch] + coherent(s + 1, ch) for ch in range(C)] for s in range(S)]
+    print("# coherent build-up / result:", [[mp.nstr(coherent(S, ch) / (sci[s][ch] + coherent(S, ch)), 4)
+                                            for ch in range(C)] for s in range(S)])
+    sci = [[sci[s][ch] + coherent(S, ch) for ch in range(C)] for s in range(S)]
+    return sci, sci_link, disp_before
 
 
 if __name__ == "__main__":
-    sci, disp_before = sci_reference()
+    sci, sci_link, disp_before = sci_reference()
     print("# disp_before (ps^2):", [[mp.nstr(v, 8) for v in row] for row in disp_before])
-    print("// sci(s, ch), element s + 3*ch")
-    for ch in range(NCH):
-        for s in range(NSPAN):
-            print(f"{mp.nstr(sci[s][ch], 25, min_fixed=0, max_fixed=0)},  // ({s}, {ch})")
+    for name, out in (("sci", sci), ("sci_link", sci_link)):
+        print(f"// {name}(s, ch), element s + 3*ch")
+        for ch in range(NCH):
+            for s in range(NSPAN):
+                print(f"{mp.nstr(out[s][ch], 25, min_fixed=0, max_fixed=0)},  // ({s}, {ch})")
