@@ -39,7 +39,8 @@ void prepare_xci_profiles(const XciFields& in, std::size_t first, std::size_t la
 }
 
 // The pair sum: Σ_{k≠i} G_k²·B_k·X_ik with G_k²·B_k formed as G_k·P_k, then
-// the victim's factor (32/27)·γ²·G_i·B_i with G_i·B_i = P_i.
+// the victim's factor (32/27)·γ²·G_i·B_i with G_i·B_i = P_i, then the
+// victim's gain through the span, P_i(s+1)/P_i(s).
 void xci_span_victims(const XciFields& in, const XciTables& tables, std::size_t s, std::size_t i0, std::size_t i1,
                       double* per_span) {
   const std::size_t S = in.Nspan, C = in.Nch, rows = S + 1;
@@ -64,13 +65,16 @@ void xci_span_victims(const XciFields& in, const XciTables& tables, std::size_t 
       sum += ((P_k / in.CH_BR[k]) * P_k) * X;
     }
     const double gamma = tables.gamma[s + i * S];
-    per_span[s + i * S] = ((kThirtyTwo27ths * (gamma * gamma)) * P_i) * sum;
+    // Formed at the victim's power at the span start, then taken with the
+    // signal through the span to its end: a gain of exactly 1 for equal powers.
+    per_span[s + i * S] = (((kThirtyTwo27ths * (gamma * gamma)) * P_i) * sum) * (power[i * rows + 1] / P_i);
   }
 }
 
-// acc(s, i) = span(s, i) + acc(s−1, i)·P_i(s+1)/P_i(s), like the self-channel
-// carry, except that a victim dark at the start of span s holds nothing: its
-// carry would be 0/0, and what it collected before is lost with its signal.
+// acc(s, i) = span(s, i) + acc(s−1, i)·P_i(s+1)/P_i(s): what the spans before
+// collected follows the signal through span s, like the self-channel carry.
+// A victim dark at the start of span s holds nothing: its carry would be 0/0,
+// and what it collected before is lost with its signal.
 void accumulate_xci(const XciFields& in, const double* per_span, double* accumulated) {
   const std::size_t S = in.Nspan, C = in.Nch, rows = S + 1;
   for (std::size_t i = 0; i < C; ++i) {

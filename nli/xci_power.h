@@ -29,11 +29,15 @@ struct XciFields {
 
 // accumulated and per_span: Nspan x Nch (W), element (s, i) at s + i*Nspan;
 // per_span may be null. per_span(s, i) is what span s adds to channel i,
-//   Σ_{k≠i} (32/27)·γ(s,i)²·G_k²·G_i·B_i·B_k·X_ik(s),
-// with G = P/B, γ of the victim and X the cross-channel kernel at the
-// dispersion of the pair's mid frequency; accumulated(s, i) carries the
-// earlier spans with the victim's power ratio,
-//   accumulated(s, i) = per_span(s, i) + accumulated(s−1, i)·P_i(s+1)/P_i(s).
+//   Σ_{k≠i} (32/27)·γ(s,i)²·G_k²·G_i·B_i·B_k·X_ik(s) · P_i(s+1)/P_i(s),
+// with G = P/B at the span start, γ of the victim and X the cross-channel
+// kernel at the dispersion of the pair's mid frequency: formed at the span
+// start and taken with the victim's signal to the end of the span (after its
+// amplifiers).  accumulated(s, i) carries the earlier spans with the victim's
+// signal through span s,
+//   accumulated(s, i) = per_span(s, i) + accumulated(s−1, i)·P_i(s+1)/P_i(s),
+// so every row is referred to the victim's power at the end of its span and
+// an ideal gain changes no signal-to-noise ratio.
 // A channel without power at the start of span s adds nothing there as an
 // interferer (its fit is not read) and holds nothing as a victim: both of its
 // outputs are 0 in that span, and nothing is carried across it.

@@ -74,12 +74,13 @@ Link reference_link() {
 TEST(ComputeXci, SmallLinkMatchesAnIndependentEvaluation) {
   // xci_reference_values.py ("link"), mp.dps = 30: γ from the effective-area
   // formula, β2 at each pair's mid frequency, X from its defining frequency
-  // integral, the sum over interferers and the carry with the victim's power
-  // ratio. Element (s, i).
-  const double span[2][3] = {{5.0735422890655891074e-7, 6.3618465820503886127e-8, 1.0740968592186297256e-7},
-                             {1.075629259976825551e-7, 5.8994081123196139586e-8, 6.5365040170844378272e-8}};
-  const double acc[2][3] = {{5.0735422890655891074e-7, 6.3618465820503886127e-8, 1.0740968592186297256e-7},
-                            {8.0517499074420106597e-7, 9.7165160615498469422e-8, 1.2802069029193111712e-7}};
+  // integral, the sum over interferers at the span start taken with the
+  // victim's gain P(s+1)/P(s) to the span end, and the carry of the sum with
+  // the same gain. The powers differ at every boundary. Element (s, i).
+  const double span[2][3] = {{4.058833831252471396e-7, 4.7713849365377914595e-8, 2.577832462124711062e-7},
+                             {1.4789902324681351509e-7, 3.5396448673917682046e-8, 3.8129606766325890278e-8}};
+  const double acc[2][3] = {{4.058833831252471396e-7, 4.7713849365377914595e-8, 2.577832462124711062e-7},
+                            {7.0598867504402833891e-7, 6.4024758293144429423e-8, 1.8850316705693404721e-7}};
   const Result r = run(reference_link());
   for (std::size_t s = 0; s < 2; ++s) {
     for (std::size_t i = 0; i < 3; ++i) {
@@ -128,6 +129,23 @@ TEST(ComputeXci, DoublingEveryPowerMultipliesTheInterferenceByEight) {
   }
 }
 
+// An ideal gain at the link end cannot change a signal-to-noise ratio:
+// doubling the last row of P_signal_W doubles the XCI that the last span adds
+// and the sum at the link end, exactly (doubling is exact in binary), and
+// leaves the earlier spans alone.
+TEST(ComputeXci, DoublingTheLinkEndPowerDoublesTheXciThere) {
+  Link link = reference_link();
+  const Result before = run(link);
+  for (std::size_t ch = 0; ch < 3; ++ch) link.power(2, ch) *= 2.0;
+  const Result after = run(link);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(after.span[0 + 2 * i], before.span[0 + 2 * i]) << "channel " << i;
+    EXPECT_EQ(after.acc[0 + 2 * i], before.acc[0 + 2 * i]) << "channel " << i;
+    EXPECT_EQ(after.span[1 + 2 * i], 2.0 * before.span[1 + 2 * i]) << "channel " << i;
+    EXPECT_EQ(after.acc[1 + 2 * i], 2.0 * before.acc[1 + 2 * i]) << "channel " << i;
+  }
+}
+
 TEST(ComputeXci, ASingleChannelHasNoCrossChannelInterference) {
   const Result r = run(Link(3, 1));
   for (std::size_t s = 0; s < 3; ++s) {
@@ -170,13 +188,17 @@ TEST(ComputeXci, ADarkInterfererRemovesExactlyItsShare) {
   EXPECT_EQ(dark.span[1 + 0 * 2], without.span[1 + 0 * 2]);
   EXPECT_EQ(dark.span[1 + 2 * 2], without.span[1 + 1 * 2]);
   EXPECT_EQ(dark.span[1 + 1 * 2], 0.0);  // the dark channel as a victim
-  for (std::size_t e : {0u, 2u, 4u}) EXPECT_EQ(dark.span[e], lit.span[e]);
+  for (std::size_t e : {0u, 4u}) EXPECT_EQ(dark.span[e], lit.span[e]);
+  // What channel 1 collected in span 0 leaves with its signal at the end of
+  // that span, where it goes dark.
+  EXPECT_EQ(dark.span[0 + 1 * 2], 0.0);
   EXPECT_LT(dark.span[1], lit.span[1]);
 }
 
 TEST(ComputeXci, AVictimDarkAtASpanStartHoldsNothingAndNeverNaN) {
-  // Channel 0 dark at the start of span 1, lit again at span 2: zero in span 1
-  // (no 0/0 from the carry), then only what span 2 adds.
+  // Channel 0 dark from the end of span 0 (after its amplifiers) to the start
+  // of span 2, lit again at span 2: zero from span 0 on (what it collected
+  // leaves with its signal, no 0/0 from the carry), then only what span 2 adds.
   Link link = reference_link();
   link.S = 3;
   link.Ls_km.push_back(70.0);
@@ -190,7 +212,8 @@ TEST(ComputeXci, AVictimDarkAtASpanStartHoldsNothingAndNeverNaN) {
   link.power(1, 0) = 0.0;
   link.power(2, 0) = 0.0;  // the carry into span 1 reads P(2)/P(1) = 0/0
   const Result r = run(link);
-  EXPECT_GT(r.acc[0], 0.0);
+  EXPECT_EQ(r.acc[0], 0.0);
+  EXPECT_GT(r.acc[3], 0.0);  // channel 1, lit throughout
   EXPECT_EQ(r.span[1], 0.0);
   EXPECT_EQ(r.acc[1], 0.0);
   EXPECT_EQ(r.span[2], 0.0);

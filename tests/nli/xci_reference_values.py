@@ -20,8 +20,9 @@ checked against each other where both apply (check_tail()).
 
 Link. The 2-span, 3-channel case of xci_power_test.cpp, from the model:
 γ from the effective-area formula, β2 at each pair's mid frequency, X from the
-definition above, the per-span sum over interferers and the carry of the
-accumulated value with the victim's power ratio; all in mpmath at mp.dps = 30.
+definition above, the per-span sum over interferers at the span start, taken
+with the victim's gain to the span end, and the carry of the accumulated value
+with the same gain; all in mpmath at mp.dps = 30.
 """
 import math
 import os
@@ -192,8 +193,11 @@ def link_xci():
                     X = xci_definition(a, Bi, L, prof[(s, k)])
                     Gi, Gk = Pi / Bi, Pk / Bk
                     total += mp.mpf(32) / 27 * gamma**2 * Gk**2 * Gi * Bi * Bk * X
-                span[s][i] = total
-                acc[s][i] = total if s == 0 else total + acc[s - 1][i] * mp.mpf(g['P'][s + 1][i]) / mp.mpf(g['P'][s][i])
+                # formed at the span start, then with the victim's signal
+                # through the span: the span's own term and the carried sum
+                gain = mp.mpf(g['P'][s + 1][i]) / mp.mpf(g['P'][s][i])
+                span[s][i] = total * gain
+                acc[s][i] = span[s][i] if s == 0 else span[s][i] + acc[s - 1][i] * gain
         return span, acc
 
 
