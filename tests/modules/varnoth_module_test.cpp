@@ -113,25 +113,102 @@ TEST(Varnoth, ShapesFollowTheCounts) {
   }
 }
 
-// Identical spans launched at equal powers: every span adds the same power x,
-// and the final correction adds the same amount to every span of a channel:
-// (H(n-1) + 1/n - 1) times the n equal si-terms t, i.e. 0 for one span,
-// 0.5 * 2t = t for two and (1.5 + 1/3 - 1) * 3t = 2.5t for three.
-TEST(Varnoth, AccumulatesEqualSpansAndAddsTheCorrectionToEveryRow) {
-  auto run = [](std::size_t spans) {
+// Identical spans (the neutral correction factor makes the dispersion
+// collected before a span irrelevant): at equal powers every span adds the
+// same power x, and a link of n spans adds (H(n-1) + 1/n - 1) times the n
+// equal coherence terms t: 0 for one span, 0.5 * 2t = t for two and
+// (1.5 + 1/3 - 1) * 3t = 2.5t for three, to every row.  With powers that
+// differ at every span boundary, span k adds x and t times (P_k/P_ref)^3 at
+// its start, and both follow the signal's gains from there: by P(s+1)/P_k to
+// the end of span s.  x and t come from the one- and two-span links at P_ref.
+TEST(Varnoth, SpansFollowTheSignalGainsAndShorterLinksGetTheirOwnBuildUp) {
+  const double P_ref = 1e-3;
+  auto run = [](std::size_t spans, const std::vector<double>& powers) {
     fixture::LinkShape shape;
     shape.spans = spans;
     Array link = link_with_fits(shape);
-    return sci_of(link.get());
+    if (!powers.empty()) own_host::set_field(link.get(), "P_signal_W", own_host::matrix(spans + 1, 3, powers));
+    return own_host::call(2, {link.get()});
   };
-  const std::vector<double> one = run(1), two = run(2), three = run(3);
+  const std::vector<double> one = own_host::values(run(1, {})[0]), two = own_host::values(run(2, {})[0]);
+  // (Nspan+1) x 3: every channel its own rows.
+  const std::vector<double> P = {1e-3, 2e-3, 0.5e-3, 1.5e-3, 0.7e-3, 0.7e-3, 1.2e-3, 0.4e-3, 2.2e-3, 0.9e-3, 1.1e-3, 3e-3};
+  const own_host::Outputs three = run(3, P);
+  const std::vector<double> sci = own_host::values(three[0]), sci_link = own_host::values(three[1]);
+  const double factor[] = {0.0, 0.5, 1.5 + 1.0 / 3.0 - 1.0};  // links of 1, 2, 3 spans
   for (std::size_t ch = 0; ch < 3; ++ch) {
-    const double x = one[ch];  // no correction with a single span
-    const double t = two[0 + 2 * ch] - x;
+    const double x = one[ch];  // no build-up with a single span
+    const double t = two[0 + 2 * ch] - x;  // row 0: one span plus the two-span build-up
     EXPECT_NEAR(two[1 + 2 * ch], 2 * x + t, 1e-12 * x);
-    for (std::size_t s = 0; s < 3; ++s)
-      EXPECT_NEAR(three[s + 3 * ch], static_cast<double>(s + 1) * x + 2.5 * t, 1e-12 * x) << s;
-    EXPECT_NE(t, 0.0);
+    ASSERT_GT(t, 0.0);
+    const double* Pc = &P[4 * ch];
+    double incoherent = 0.0;
+    for (std::size_t s = 0; s < 3; ++s) {
+      const double cube = std::pow(Pc[s] / P_ref, 3.0);
+      incoherent = (incoherent + x * cube) * (Pc[s + 1] / Pc[s]);
+      double build_up = 0.0, link_end = 0.0;
+      for (std::size_t k = 0; k <= s; ++k) build_up += t * std::pow(Pc[k] / P_ref, 3.0) * Pc[s + 1] / Pc[k];
+      for (std::size_t k = 0; k < 3; ++k) link_end += t * std::pow(Pc[k] / P_ref, 3.0) * Pc[3] / Pc[k];
+      const double expected_link = incoherent + factor[s] * build_up;
+      const double expected_sci = incoherent + factor[2] * link_end;
+      EXPECT_NEAR(sci_link[s + 3 * ch], expected_link, 1e-12 * expected_link) << "span " << s << ", channel " << ch;
+      EXPECT_NEAR(sci[s + 3 * ch], expected_sci, 1e-12 * expected_sci) << "span " << s << ", channel " << ch;
+    }
+  }
+}
+
+// Row s of the second output is what the link of the first s+1 spans gives as
+// its last row, bit for bit, on a link whose spans all differ: lengths, fibre,
+// dispersion, attenuation, profiles, powers, and a correction factor that
+// reads the dispersion collected before each span.
+TEST(Varnoth, SecondOutputIsTheLastRowOfEveryShorterLinkBitForBit) {
+  const std::size_t kSpans = 4, kSignals = 3;
+  auto first_spans = [&](std::size_t n) {
+    fixture::LinkShape shape;
+    shape.spans = n;
+    Array link = link_with_fits(shape);
+    mxArray* p = link.get();
+    auto first = [n](std::initializer_list<double> v) { return std::vector<double>(v.begin(), v.begin() + n); };
+    own_host::set_field(p, "Ls_km", own_host::row(first({10.0, 7.5, 12.0, 9.0})));
+    own_host::set_field(p, "beta2_ps_2_per_km", own_host::row(first({-21.7, 16.9, -4.3, -20.0})));
+    own_host::set_field(p, "beta3_ps_3_per_km", own_host::row(first({0.14, -0.08, 0.12, 0.1})));
+    own_host::set_field(p, "n2", own_host::row(first({2.6e-20, 2.3e-20, 2.9e-20, 2.5e-20})));
+    own_host::set_field(p, "NA", own_host::row(first({0.12, 0.14, 0.11, 0.13})));
+    own_host::set_field(p, "a_fiber", own_host::row(first({4.1e-6, 3.0e-6, 4.5e-6, 4.0e-6})));
+    std::vector<double> ml(24, 0.0);
+    for (std::size_t k : {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 22, 23}) ml[k] = 0.1 + 0.05 * static_cast<double>(k);
+    own_host::set_field(p, "ML_factor", own_host::row(ml));
+    std::vector<double> power((n + 1) * kSignals), alpha(n * kSignals);
+    for (std::size_t ch = 0; ch < kSignals; ++ch) {
+      for (std::size_t r = 0; r <= n; ++r)
+        power[r + ch * (n + 1)] = 1e-3 * (1.0 + 0.3 * static_cast<double>((r * 7 + ch * 3) % 5));
+      for (std::size_t s = 0; s < n; ++s)
+        alpha[s + ch * n] = 2.3e-5 * (1.0 + 0.04 * static_cast<double>(s + 2 * ch));
+    }
+    own_host::set_field(p, "P_signal_W", own_host::matrix(n + 1, kSignals, power));
+    own_host::set_field(p, "alpha_signal", own_host::matrix(n, kSignals, alpha));
+    double* c = mxGetPr(mxGetField(p, 0, "fitting_coeffi"));
+    for (std::size_t s = 0; s < n; ++s)
+      for (std::size_t ch = 0; ch < kSignals; ++ch) {
+        const double w = 0.9 + 0.03 * static_cast<double>(s * kSignals + ch);  // decay of (s, ch)
+        double wm = 1.0;
+        for (std::size_t m = 0; m < 10; ++m, wm *= w) c[s + ch * n + m * n * kSignals] *= wm;
+      }
+    return link;
+  };
+  Array whole = first_spans(kSpans);
+  const own_host::Outputs out = own_host::call(2, {whole.get()});
+  ASSERT_EQ(mxGetM(out[1]), kSpans);
+  ASSERT_EQ(mxGetN(out[1]), kSignals);
+  const std::vector<double> sci = own_host::values(out[0]), sci_link = own_host::values(out[1]);
+  EXPECT_EQ(own_host::values(own_host::call(1, {whole.get()})[0]), sci) << "one output or two, the same sci";
+  for (std::size_t n = 1; n <= kSpans; ++n) {
+    Array shorter = first_spans(n);
+    const std::vector<double> last = own_host::values(own_host::call(1, {shorter.get()})[0]);
+    for (std::size_t ch = 0; ch < kSignals; ++ch) {
+      EXPECT_EQ(sci_link[(n - 1) + ch * kSpans], last[(n - 1) + ch * n]) << n << " spans, channel " << ch;
+      EXPECT_TRUE(std::isfinite(last[(n - 1) + ch * n]) && last[(n - 1) + ch * n] > 0.0);
+    }
   }
 }
 
