@@ -4,7 +4,7 @@ function compare_link_outputs(before_file, after_file)
 % the two are bit-identical.
   a = load(before_file);
   b = load(after_file);
-  names = {'SPPs_z', 'fitting_coeffi', 'raman_ase', 'amplifier_ase', 'sci'};
+  names = {'SPPs_z', 'fitting_coeffi', 'raman_ase', 'amplifier_ase', 'sci', 'xci', 'xci_per_span'};
   for k = 1:numel(a.out)
     for n = 1:numel(names)
       x = a.out{k}.(names{n});

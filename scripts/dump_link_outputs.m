@@ -1,5 +1,5 @@
 function dump_link_outputs(file)
-% DUMP_LINK_OUTPUTS  Runs Quellor, Brenvik and Varnoth, as found on the path,
+% DUMP_LINK_OUTPUTS  Runs Quellor, Brenvik, Varnoth and Varnex, as found on the path,
 % on the example link (with and without pumps) and on the test links, and
 % saves every output to FILE. Two builds compare with compare_link_outputs.
   here = fileparts(mfilename('fullpath'));
@@ -18,6 +18,7 @@ function dump_link_outputs(file)
     o.raman_ase = raman;
     o.amplifier_ase = amp;
     o.sci = Varnoth(q);
+    [o.xci, o.xci_per_span] = Varnex(q);
     out{k} = o;
   end
   save('-binary', file, 'out');
