@@ -4,10 +4,11 @@
 % Run it from this folder with the modules on the path, in GNU Octave or MATLAB:
 %   addpath('../build/octave');  example_link
 % It prints every step with its run time, a table of the per-channel figures
-% at the link end and a summary, and writes three PNG figures into the
-% folder figures/ beside this script (set figure_dir beforehand to choose
-% another folder).  The link itself is defined in example_link_params.m and
-% the computation is in run_link.m.
+% at the link end, the GSNR against the number of spans with the reach at a
+% required GSNR, and a summary, and writes four PNG figures into the folder
+% figures/ beside this script (set figure_dir beforehand to choose another
+% folder, and required_gsnr_dB to set the requirement).  The link itself is
+% defined in example_link_params.m and the computation is in run_link.m.
 
 t_start = tic;
 p = example_link_params(10, 100);      % 10 spans, power profiles sampled every 100 m
@@ -41,14 +42,36 @@ for k = rows
           dBm(r.sci_end_W(k)), dBm(r.xci_end_W(k)), r.osnr_dB(k), r.snr_nli_dB(k), r.gsnr_dB(k));
 end
 
+% ---- GSNR against the number of spans, and the reach ------------------
+% Row s of r.gsnr_span_dB is the GSNR at the end of span s: what the link of
+% the first s spans gives.  The reach is the number of spans up to which the
+% GSNR meets the requirement (a format's threshold plus the margins).
+if ~exist('required_gsnr_dB', 'var')
+  required_gsnr_dB = 23;
+end
+[worst_span, k_worst_span] = min(r.gsnr_span_dB, [], 2);
+mean_span = mean(r.gsnr_span_dB, 2);
+fprintf('\nGSNR at the end of each span (= the GSNR of the link of that many spans):\n');
+fprintf('%6s %8s %15s %9s %9s\n', 'spans', 'km', 'worst/dB', '(lam/nm)', 'mean/dB');
+for s = 1:p.Nspan
+  fprintf('%6d %8.0f %15.2f %9.2f %9.2f\n', s, sum(p.Ls_km(1:s)), worst_span(s), ...
+          r.wavelength_nm(k_worst_span(s)), mean_span(s));
+end
+reach_worst = link_reach(r.gsnr_span_dB, required_gsnr_dB);
+reach_mean = link_reach(mean_span, required_gsnr_dB);
+reach_text = @(n) sprintf('%d spans (%.0f km)%s', n, sum(p.Ls_km(1:n)), ...
+                          repmat(', the whole link', 1, n == p.Nspan));
+fprintf('Reach at a required GSNR of %.1f dB: %s for every channel, %s for the mean GSNR\n', ...
+        required_gsnr_dB, reach_text(reach_worst), reach_text(reach_mean));
+
 % ---- Figures ------------------------------------------------------------
 if ~exist('figure_dir', 'var')
   figure_dir = '';
 end
 figure_dir = figure_folder(figure_dir);
 files = {fullfile(figure_dir, 'power_profiles_span1.png'), fullfile(figure_dir, 'snr_vs_wavelength.png'), ...
-         fullfile(figure_dir, 'noise_vs_span.png')};
-link_figures(p, r, files);
+         fullfile(figure_dir, 'noise_vs_span.png'), fullfile(figure_dir, 'gsnr_vs_span.png')};
+link_figures(p, r, files, required_gsnr_dB);
 
 % ---- Summary ------------------------------------------------------------
 [worst, k_worst] = min(r.gsnr_dB);

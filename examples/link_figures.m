@@ -1,9 +1,11 @@
-function link_figures(p, r, files)
-% LINK_FIGURES  Writes the three figures of a link evaluation as PNG files,
+function link_figures(p, r, files, required_gsnr_dB)
+% LINK_FIGURES  Writes the figures of a link evaluation as PNG files,
 % without opening a window:
 %   files{1}  power of every signal and pump along span 1 (dBm against km)
 %   files{2}  OSNR (12.5 GHz), SNR from SCI, SNR from SCI + XCI and GSNR against wavelength
-%   files{3}  accumulated ASE, SCI and XCI of a few channels against the span index
+%   files{3}  ASE, SCI and XCI of a few channels at the end of every span
+%   files{4}  (if given) worst and mean GSNR against the number of spans, with
+%             the requirement required_gsnr_dB and the reach it gives
 % p is the parameter struct and r the result of run_link(p).
   ns = p.Nch_signal;
   np = p.Nch_pump;
@@ -63,8 +65,9 @@ function link_figures(p, r, files)
          ['GSNR = P / (ASE + SCI + XCI) (' bw ')'], 'location', 'north', 'orientation', 'horizontal');
   save_png(fig, files{2});
 
-  % (3) Accumulated ASE, SCI and XCI against the span index: the outermost
-  % channels and the centre of the first and last band.
+  % (3) ASE, SCI and XCI at the end of every span (what the link of that many
+  % spans collects, the SCI with that link's own coherent build-up): the
+  % outermost channels and the centre of the first and last band.
   fig = figure('visible', 'off', 'position', [100 100 960 640]);
   pick = unique([1, round((band_start(1) + band_end(1)) / 2), round((band_start(end) + band_end(end)) / 2), ns]);
   colors = [0.85 0.33 0.10; 0.93 0.69 0.13; 0.30 0.75 0.93; 0.00 0.45 0.74];
@@ -91,11 +94,39 @@ function link_figures(p, r, files)
   style_axes();
   xlim([0.5, p.Nspan + 0.5]);
   set(gca, 'xtick', spans);
-  xlabel('span index (noise accumulated up to the end of the span)');
+  xlabel('number of spans (noise at the end of the last of them)');
   ylabel(sprintf('noise power in %.0f GHz (dBm)', p.CH_BR(1) / 1e9));
-  title('Accumulated ASE (Raman + amplifiers), SCI and XCI');
+  title('ASE (Raman + amplifiers), SCI and XCI at the end of each span');
   legend(handles, labels, 'location', 'southeast');
   save_png(fig, files{3});
+
+  if numel(files) < 4
+    return;
+  end
+  % (4) Worst and mean GSNR against the number of spans, the requirement and
+  % the reach of the worst channel.
+  fig = figure('visible', 'off', 'position', [100 100 960 640]);
+  worst = min(r.gsnr_span_dB, [], 2);
+  average = mean(r.gsnr_span_dB, 2);
+  plot(spans, worst, 'o-', 'linewidth', 1.5, 'markersize', 5, spans, average, 's-', 'linewidth', 1.5, ...
+       'markersize', 5);
+  hold on;
+  plot([0.5, p.Nspan + 0.5], required_gsnr_dB * [1 1], 'k--', 'linewidth', 1);
+  reach = link_reach(r.gsnr_span_dB, required_gsnr_dB);
+  if reach > 0
+    plot(reach, worst(reach), 'kp', 'markersize', 14, 'markerfacecolor', [0.93 0.69 0.13]);
+  end
+  hold off;
+  style_axes();
+  xlim([0.5, p.Nspan + 0.5]);
+  set(gca, 'xtick', spans);
+  xlabel(sprintf('number of spans (%.0f km each)', p.Ls_km(1)));
+  ylabel(sprintf('GSNR in %.0f GHz (dB)', p.CH_BR(1) / 1e9));
+  title(sprintf('GSNR against the number of spans; reach at %.1f dB: %d spans (worst channel)', ...
+                required_gsnr_dB, reach));
+  legend('worst channel', 'mean over the channels', sprintf('required GSNR %.1f dB', required_gsnr_dB), ...
+         'location', 'northeast');
+  save_png(fig, files{4});
 end
 
 function style_axes()

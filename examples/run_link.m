@@ -10,7 +10,14 @@ function r = run_link(p, verbose, onoff_gain)
 % Fields of r (Ns = p.Nch_signal; row vectors have one entry per channel):
 %   q                 Quellor's result (p with SPPs_z and fitting_coeffi)
 %   raman_ase_W, amp_ase_W, sci_W, xci_W
-%                     Nspan x Ns, accumulated up to the end of each span (W)
+%                     Nspan x Ns, row s: the noise (W) at the end of span s,
+%                     which is what the link of the first s spans gives at its
+%                     end (sci_W is Varnoth's second output, with the coherent
+%                     build-up of that shorter link), referred to the signal
+%                     power there, P_signal_W(s+1, :)
+%   gsnr_span_dB      Nspan x Ns, row s: the GSNR at the end of span s,
+%                     P_signal_W(s+1, :) / (ASE + SCI + XCI) of row s, i.e.
+%                     the GSNR of the link of the first s spans
 %   onoff_gain_dB     Nspan x Ns Raman on-off gain at each span end: signal
 %                     power with the pumps over that without them (empty
 %                     when onoff_gain is false)
@@ -45,7 +52,7 @@ function r = run_link(p, verbose, onoff_gain)
 
   report(verbose, 'Varnoth: self-channel interference ...');
   t = tic;
-  sci = Varnoth(q);
+  [sci, sci_link] = Varnoth(q);
   r.time_s.varnoth = toc(t);
   report(verbose, ' %.3f s\n', r.time_s.varnoth);
 
@@ -67,7 +74,7 @@ function r = run_link(p, verbose, onoff_gain)
   r.q = q;
   r.raman_ase_W = raman_ase;
   r.amp_ase_W = amp_ase;
-  r.sci_W = sci;
+  r.sci_W = sci_link;
   r.xci_W = xci;
   r.onoff_gain_dB = [];
   if onoff_gain
@@ -93,6 +100,8 @@ function r = run_link(p, verbose, onoff_gain)
   r.snr_nli_dB = 10 * log10(r.P_W ./ r.nli_end_W);
   r.gsnr_dB = 10 * log10(r.P_W ./ (r.ase_W + r.nli_end_W));
   r.gsnr_without_xci_dB = 10 * log10(r.P_W ./ (r.ase_W + r.sci_end_W));
+  P_span_end = p.P_signal_W(2:end, 1:ns);
+  r.gsnr_span_dB = 10 * log10(P_span_end ./ (raman_ase + amp_ase + sci_link + xci));
   r.time_s.total = toc(t_total);
 end
 

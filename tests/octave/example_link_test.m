@@ -30,6 +30,34 @@ assert(max(abs(10 * log10(1 ./ inv_sum) - r.gsnr_dB)) < 1e-9, 'GSNR combines the
 ratio = r.xci_end_W ./ r.sci_end_W;
 assert(all(ratio > 0.5 & ratio < 2), 'XCI / SCI %.2f to %.2f', min(ratio), max(ratio));
 
+% Row s of the noise and of the GSNR is what the link of the first s spans
+% gives at its end: the SCI bit for bit (Varnoth's second output against the
+% shorter link's last row), the GSNR to rounding (the sums are grouped
+% differently).
+assert(isequal(size(r.gsnr_span_dB), [nspan ns]));
+for s = 1:nspan - 1
+  shorter = run_link(example_link_params(s, 400), false, false);
+  assert(isequal(r.sci_W(s, :), shorter.sci_end_W), 'SCI at the end of span %d', s);
+  assert(max(abs(r.gsnr_span_dB(s, :) - shorter.gsnr_dB)) < 1e-9, 'GSNR at the end of span %d', s);
+end
+assert(isequal(r.sci_W(end, :), r.sci_end_W));
+assert(max(abs(r.gsnr_span_dB(end, :) - r.gsnr_dB)) < 1e-9, 'GSNR at the link end');
+% In one span the SCI and the XCI of a channel in the middle of a band are
+% of the same order, not several dB apart.
+assert(all(abs(10 * log10(r.xci_W(1, :) ./ r.sci_W(1, :))) < 3), 'XCI / SCI after one span');
+
+% The reach: spans up to which every channel meets the requirement.
+reach_cases = {
+  [30; 25; 20],             22, 2   % the third span misses it
+  [30; 25; 20],             31, 0   % the first span misses it already
+  [30; 25; 20],             20, 3   % the whole link meets it, at equality too
+  [30 30; 25 21; 20 20],    22, 1   % the second channel misses it after two spans
+};
+for k = 1:size(reach_cases, 1)
+  [g, need, expected] = reach_cases{k, :};
+  assert(link_reach(g, need) == expected, 'reach case %d: %d spans, expected %d', k, link_reach(g, need), expected);
+end
+
 % Noise accumulates: every channel's ASE and SCI grow from span to span.
 assert(all(all(diff(r.raman_ase_W + r.amp_ase_W, 1, 1) > 0)), 'accumulated ASE grows with the span index');
 assert(all(all(diff(r.sci_W, 1, 1) > 0)), 'accumulated SCI grows with the span index');
@@ -61,14 +89,15 @@ assert(mean(r.onoff_gain_dB(1, c_band)) > mean(r.onoff_gain_dB(1, ~c_band)) + 1)
 tilt = @(P) abs(mean(10 * log10(P(c_band))) - mean(10 * log10(P(~c_band))));
 assert(tilt(r.q.SPPs_z{1}(end, 1:ns)) < tilt(qd.SPPs_z{1}(end, 1:ns)) / 2, 'the pumps flatten the C-L tilt');
 
-% The three figures are written without a display.
+% The four figures are written without a display.
 figure_dir = tempname();
 mkdir(figure_dir);
-files = {fullfile(figure_dir, 'profiles.png'), fullfile(figure_dir, 'snr.png'), fullfile(figure_dir, 'noise.png')};
+files = {fullfile(figure_dir, 'profiles.png'), fullfile(figure_dir, 'snr.png'), fullfile(figure_dir, 'noise.png'), ...
+         fullfile(figure_dir, 'gsnr.png')};
 if exist('OCTAVE_VERSION', 'builtin')
   warning('off', 'Octave:gnuplot-graphics');
 end
-link_figures(p, r, files);
+link_figures(p, r, files, 25);
 for k = 1:numel(files)
   info = dir(files{k});
   assert(numel(info) == 1 && info.bytes > 1000, 'figure %s written', files{k});
