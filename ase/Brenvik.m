@@ -13,7 +13,10 @@ function varargout = Brenvik(varargin)
 %              (after the span's band amplifier).
 %   amp_ase    Nspan x Nch_signal: ASE of the band amplifiers (W), accumulated
 %              the same way.
-%   Row Nspan is the noise at the end of the link.
+%   Row Nspan is the noise at the end of the link.  Row s is referred to the
+%   signal power at the end of span s, P_signal_W(s+1,:): the noise of
+%   earlier spans follows the signal's gains, so an ideal gain changes no
+%   P / ASE.
 %
 %   Optional: q.num_threads, the number of threads the call may use (1 to
 %   1024; every core when absent); spans are propagated side by side and the

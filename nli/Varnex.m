@@ -12,9 +12,12 @@ function varargout = Varnex(varargin)
 %   xci           Nspan x Nch_signal: the nonlinear interference power (W)
 %                 that all other channels put into each channel's bandwidth,
 %                 accumulated up to the end of each span (incoherently,
-%                 carried with the channel's power ratio like Varnoth's SCI);
-%                 row Nspan is the XCI at the end of the link.
-%   xci_per_span  Nspan x Nch_signal: what each span alone adds.
+%                 following the channel's signal gains like Varnoth's SCI,
+%                 so row s is referred to P_signal_W(s+1,:) and an ideal
+%                 gain changes no P / XCI); row Nspan is the XCI at the end
+%                 of the link.
+%   xci_per_span  Nspan x Nch_signal: what each span alone adds, at the end
+%                 of that span.
 %
 %   The model is the Gaussian-noise model, locally white at each channel,
 %   over the fitted Raman power profiles of the interferers; see README.md.

@@ -1,6 +1,7 @@
 function varargout = Varnoth(varargin)
 %VARNOTH  Accumulated self-channel interference (SCI) of every signal channel.
 %   sci = Varnoth(q)
+%   [sci, sci_link] = Varnoth(q)
 %
 %   q is the parameter struct returned by Quellor (it needs q.fitting_coeffi,
 %   with fitting_degree = 9).  Varnoth also reads ML_factor, c, Nspan, Ls_km,
@@ -8,8 +9,18 @@ function varargout = Varnoth(varargin)
 %   beta2_ps_2_per_km, beta3_ps_3_per_km, beta4_ps_4_per_km, n2, NA,
 %   a_fiber and alpha_signal.
 %
-%   sci  Nspan x Nch_signal: SCI power (W) of each channel accumulated up to
-%        the end of each span; row Nspan is the SCI at the end of the link.
+%   sci       Nspan x Nch_signal: SCI power (W) of each channel accumulated
+%             up to the end of each span, plus the coherent build-up of the
+%             whole link (the same addition for every row); row Nspan is the
+%             SCI at the end of the link.
+%   sci_link  Nspan x Nch_signal: row s is the SCI at the end of the link made
+%             of the first s spans, with that link's own coherent build-up:
+%             bit for bit the last row of sci for that shorter link.  This is
+%             the row to plot against the number of spans.
+%
+%   Row s of both is referred to the signal power at the end of span s,
+%   P_signal_W(s+1,:): each span's SCI follows the signal's gains from the
+%   start of its span, so an ideal gain changes no P / SCI.
 %
 %   ML_factor holds the 24 coefficients of a fitted correction factor;
 %   zeros(1,24) with ML_factor(9) = 1 gives the neutral factor 1.

@@ -14,7 +14,7 @@ cd "$work/elsewhere"
   addpath('$work/prefix/raman_link_toolkit');
   figure_dir = fullfile(pwd, 'figures');
   example_link;
-  for f = {'power_profiles_span1.png', 'snr_vs_wavelength.png', 'noise_vs_span.png'}
+  for f = {'power_profiles_span1.png', 'snr_vs_wavelength.png', 'noise_vs_span.png', 'gsnr_vs_span.png'}
     assert(exist(fullfile(figure_dir, f{1}), 'file') == 2, ['missing ' f{1}]);
   end
   assert(strcmp(fileparts(which('Quellor')), '$work/prefix/raman_link_toolkit'), 'Quellor not from the install');
