@@ -8,12 +8,17 @@ namespace {
 
 // The coherent build-up of the link made of the first n spans of a channel,
 // referred to the power at its end, P[n]: each span's term follows the
-// signal from the start of its span, P[k], to there.  Summed in span order
-// from 0.0 (deliberately: a link and its prefixes then agree bit for bit).
+// signal from the start of its span, P[k], to there.  Where the channel is
+// dark at a span boundary, what came before is lost with its signal, so the
+// sum starts after the last such boundary.  Summed in span order from 0.0
+// (deliberately: a link and its shorter links then agree bit for bit).
 double coherent_sum(const double* coherence, const double* P, std::size_t n) {
+  std::size_t first = 0;
+  for (std::size_t j = 1; j < n; ++j)
+    if (P[j] == 0.0) first = j + 1;
   double sum = 0.0;
-  for (std::size_t k = 0; k < n; ++k)
-    if (P[k] != 0.0) sum += coherence[k] * (P[n] / P[k]);  // a dark span adds nothing
+  for (std::size_t k = first; k < n; ++k)
+    if (P[k] != 0.0) sum += coherence[k] * (P[n] / P[k]);
   return sum;
 }
 

@@ -51,6 +51,27 @@ TEST(ComputeSci, DoublingTheLinkEndPowerDoublesTheSciThere) {
   }
 }
 
+// A channel switched off at the end of span 0 (no power at the start of
+// span 1, its fit there NaN as Quellor leaves it) and on again for span 2:
+// what it collected leaves with its signal, it adds nothing while dark, and
+// no result is NaN; the other channels do not notice.
+TEST(ComputeSci, AChannelDarkForASpanHoldsNothingThereAndNeverNaN) {
+  const SciLink::Outputs lit = SciLink(3).both();
+  SciLink link(3);
+  link.P_signal_W[1 + 0 * 4] = 0.0;
+  for (std::size_t m = 0; m < SciLink::kPlanes; ++m) link.fitting_coeffi[1 + 0 * 3 + m * 9] = std::nan("");
+  const SciLink::Outputs dark = link.both();
+  EXPECT_EQ(dark.sci_link[0], 0.0);
+  EXPECT_EQ(dark.sci_link[1], 0.0);
+  EXPECT_GT(dark.sci_link[2], 0.0);
+  EXPECT_LT(dark.sci_link[2], lit.sci_link[2]);
+  for (double v : dark.sci) EXPECT_TRUE(std::isfinite(v)) << v;
+  for (std::size_t k = 3; k < 9; ++k) {
+    EXPECT_EQ(dark.sci[k], lit.sci[k]) << k;
+    EXPECT_EQ(dark.sci_link[k], lit.sci_link[k]) << k;
+  }
+}
+
 // Zero effective dispersion: Si(x)/β2 has the finite limit π²·L·B², so the
 // result must be finite and equal to what a tiny dispersion of either sign
 // gives.  A tiny β2 moves the result only through x² in the kernel and the
