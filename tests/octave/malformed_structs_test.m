@@ -99,7 +99,7 @@ for m = {'Quellor', 'Brenvik', 'Varnoth', 'Varnex'}
     end
   end
 end
-for c = {{'Quellor', 2}, {'Brenvik', 3}, {'Varnoth', 2}, {'Varnex', 3}}
+for c = {{'Quellor', 2}, {'Brenvik', 3}, {'Varnoth', 3}, {'Varnex', 3}}
   [m, n] = c{1}{:};
   out = cell(1, n);
   try
