@@ -12,6 +12,7 @@
 set(LINK_FRAME_SOURCES
   ${PROJECT_SOURCE_DIR}/host/field_reader.cpp
   ${PROJECT_SOURCE_DIR}/host/link_reader.cpp
+  ${PROJECT_SOURCE_DIR}/host/option_reader.cpp
   ${PROJECT_SOURCE_DIR}/host/entry_guard.cpp
   ${PROJECT_SOURCE_DIR}/host/matrix_printer.cpp
   ${PROJECT_SOURCE_DIR}/host/resource_limits.cpp)

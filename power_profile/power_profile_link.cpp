@@ -8,6 +8,7 @@
 
 #include "parallel/thread_pool.h"
 #include "physics/channels.h"
+#include "power_profile/converged_solver.h"
 #include "power_profile/lanes.h"
 #include "power_profile/polynomial_fit.h"
 #include "power_profile/power_solver.h"
@@ -25,6 +26,7 @@ struct FitLanes {
 // the whole pool) solves.
 struct SpanWork {
   SpanSolver solver;
+  ConvergedSolver converged;
   std::vector<double> Cd, z, h, P0, A2;
   std::vector<unsigned char> nan_in_block;
   std::vector<FitLanes> fits;  // one per worker of the pool in use
@@ -32,11 +34,15 @@ struct SpanWork {
 
 std::size_t lane_blocks(std::size_t n) { return (n + kLanes - 1) / kLanes; }
 
-// Solves span s into `profile` and its signals' fits into `fitting_coeffi`;
-// returns whether the solution holds a NaN (the fits are then skipped).
-bool solve_span(const ProfileFields& in, const LinkArrays& a, std::size_t s, std::size_t nz,
-                const PolynomialBasis* basis, parallel::ThreadPool& pool, SpanWork& work, double* profile,
-                double* fitting_coeffi) {
+// How a span's solve ended.
+enum class SpanEnd { solved, diverged, not_converged };
+
+// Solves span s into `profile` and its signals' fits into `fitting_coeffi`
+// (the converged solver's report into `report`); the fits are skipped unless
+// the span is solved.
+SpanEnd solve_span(const ProfileFields& in, const LinkArrays& a, std::size_t s, std::size_t nz,
+                   const PolynomialBasis* basis, parallel::ThreadPool& pool, SpanWork& work, double* profile,
+                   double* fitting_coeffi, ConvergedReport& report) {
   const std::size_t N = a.N, Ns = in.Ns, S = in.Nspan, rows = S + 1;
   work.Cd = physics::raman_coupling_matrix(N, a.f.data(), a.freq, in.c, physics::Fibre{in.a_fiber[s], in.NA[s]},
                                            in.freq_Raman[s], a.curves[s].curve(), pool);
@@ -54,9 +60,15 @@ bool solve_span(const ProfileFields& in, const LinkArrays& a, std::size_t s, std
     work.P0[k] = a.Pmat[s + k * rows];
     work.A2[k] = a.A2[s + k * S];
   }
-  SpanSolver& solver = work.solver;
-  solver.solve(SpanInputs{Ns, N, nz, Cd, work.h.data(), work.P0.data(), work.A2.data(), work.z.data(), a.Dir.data()},
-               pool);
+  const SpanInputs inputs{Ns, N, nz, Cd, work.h.data(), work.P0.data(), work.A2.data(), work.z.data(), a.Dir.data()};
+  const bool converged = in.solver == SolverKind::converged;
+  if (converged)
+    report = work.converged.solve(inputs, in.solver_tol_dB);  // on this thread: the same bits for any pool
+  else
+    work.solver.solve(inputs, pool);
+  const auto power = [&](std::size_t i, std::size_t j) {
+    return converged ? work.converged.power(i, j) : work.solver.power(i, j);
+  };
 
   // Powers in W as the driver always returned them: the solver's mW value
   // (power·1000) divided by 1000, which is not always the power itself.
@@ -67,7 +79,7 @@ bool solve_span(const ProfileFields& in, const LinkArrays& a, std::size_t s, std
     for (std::size_t i = b * kLanes; i < std::min(N, (b + 1) * kLanes); ++i) {
       double* out = profile + i * nz;
       for (std::size_t j = 0; j < nz; ++j) {
-        out[j] = (solver.power(i, j) * 1000) / 1000.0;
+        out[j] = (power(i, j) * 1000) / 1000.0;
         nan |= std::isnan(out[j]);
       }
     }
@@ -75,18 +87,19 @@ bool solve_span(const ProfileFields& in, const LinkArrays& a, std::size_t s, std
   });
   for (std::size_t j = 0; j < nz; ++j) profile[j + N * nz] = work.z[j];
   if (std::any_of(work.nan_in_block.begin(), work.nan_in_block.end(), [](unsigned char v) { return v != 0; }))
-    return true;
+    return SpanEnd::diverged;
+  if (converged && !report.converged) return SpanEnd::not_converged;
 
   // kLanes signals per task, all fitted on the same basis.
-  if (basis == nullptr) return false;
+  if (basis == nullptr) return SpanEnd::solved;
   const std::size_t deg = static_cast<std::size_t>(in.deg);
   work.fits.resize(pool.size());
   for (FitLanes& f : work.fits) {
     f.y.resize(nz);
     f.p.resize(deg + 1);
   }
-  const double* P = solver.profile();
-  const std::size_t ld = solver.stride();
+  const double* P = converged ? work.converged.profile() : work.solver.profile();
+  const std::size_t ld = converged ? work.converged.stride() : work.solver.stride();
   pool.run(lane_blocks(Ns), [&](std::size_t b, std::size_t worker) {
     FitLanes& f = work.fits[worker];
     const std::size_t c0 = b * kLanes;
@@ -98,7 +111,7 @@ bool solve_span(const ProfileFields& in, const LinkArrays& a, std::size_t s, std
       for (std::size_t power = 0; power <= deg; ++power)
         fitting_coeffi[s + (c0 + k) * S + power * S * Ns] = f.p[deg - power][k];
   });
-  return false;
+  return SpanEnd::solved;
 }
 
 // No more threads than there is work to share: spans, or in a span the
@@ -134,7 +147,8 @@ LinkArrays prepare_link(const ProfileFields& in) {
 }
 
 std::optional<std::size_t> compute_power_profiles(const ProfileFields& in, const std::size_t* nz, std::size_t threads,
-                                                  double* const* profiles, double* fitting_coeffi) {
+                                                  double* const* profiles, double* fitting_coeffi,
+                                                  ConvergenceOutputs* convergence) {
   const std::size_t S = in.Nspan;
   if (S == 0) return std::nullopt;
   const LinkArrays arrays = prepare_link(in);
@@ -160,29 +174,41 @@ std::optional<std::size_t> compute_power_profiles(const ProfileFields& in, const
   }
 
   // The first T·floor(S/T) spans side by side, one per thread; a span after
-  // one known to diverge is not needed.
-  std::atomic<std::size_t> first_nan{S};
+  // one known to fail is not needed.
+  std::vector<ConvergedReport> reports(S);
+  std::vector<SpanEnd> ends(S, SpanEnd::solved);
+  std::atomic<std::size_t> first_failed{S};
   const std::size_t together = T > 1 ? S / T * T : 0;
   if (together > 0) {
     std::vector<SpanWork> work(T);
     pool.run(together, [&](std::size_t s, std::size_t worker) {
-      if (s > first_nan.load()) return;
+      if (s > first_failed.load()) return;
       parallel::ThreadPool inline_pool(1);
-      if (solve_span(in, arrays, s, nz[s], basis_of[s], inline_pool, work[worker], profiles[s], fitting_coeffi))
-        lower_to(first_nan, s);
+      ends[s] = solve_span(in, arrays, s, nz[s], basis_of[s], inline_pool, work[worker], profiles[s], fitting_coeffi,
+                           reports[s]);
+      if (ends[s] != SpanEnd::solved) lower_to(first_failed, s);
     });
   }
   // The rest one after the other, each with all threads.
-  if (first_nan.load() == S) {
+  if (first_failed.load() == S) {
     SpanWork work;
-    for (std::size_t s = together; s < S; ++s)
-      if (solve_span(in, arrays, s, nz[s], basis_of[s], pool, work, profiles[s], fitting_coeffi)) {
-        first_nan.store(s);
+    for (std::size_t s = together; s < S; ++s) {
+      ends[s] = solve_span(in, arrays, s, nz[s], basis_of[s], pool, work, profiles[s], fitting_coeffi, reports[s]);
+      if (ends[s] != SpanEnd::solved) {
+        first_failed.store(s);
         break;
       }
+    }
   }
-  const std::size_t first = first_nan.load();
-  if (first < S) return first;
+  if (convergence != nullptr && in.solver == SolverKind::converged) {
+    for (std::size_t s = 0; s < S; ++s) {
+      if (convergence->iterations != nullptr) convergence->iterations[s] = static_cast<double>(reports[s].iterations);
+      if (convergence->residual_dB != nullptr) convergence->residual_dB[s] = reports[s].residual_dB;
+    }
+  }
+  const std::size_t first = first_failed.load();
+  if (first < S && ends[first] == SpanEnd::diverged) return first;
+  if (first < S && convergence != nullptr) convergence->not_converged = first;
   return std::nullopt;
 }
 
@@ -208,8 +234,10 @@ CallEstimate estimate_call(const ProfileFields& in, const std::size_t* nz, std::
     const double ratio_dB = 10.0 * std::log10(std::fmax(pump / signal, 1.0));
     const double ramp = std::isfinite(ratio_dB) ? std::fmax(20.0, std::ceil(ratio_dB * 10.0)) : 20.0;
     const double samples = static_cast<double>(nz[s]);
-    e.operations += ramp * (2.0 * n * n * samples + 40.0 * n * samples) + samples * terms * terms +
-                    ns * (samples * terms + terms * terms);
+    const double solve = in.solver == SolverKind::converged
+                             ? ConvergedSolver::operations(n, samples)
+                             : ramp * (2.0 * n * n * samples + 40.0 * n * samples);
+    e.operations += solve + samples * terms * terms + ns * (samples * terms + terms * terms);
     profiles += samples * (n + 1.0);
     largest = std::fmax(largest, samples);
     longest_ramp = std::fmax(longest_ramp, ramp);
@@ -228,8 +256,10 @@ CallEstimate estimate_call(const ProfileFields& in, const std::size_t* nz, std::
   // Per span solved at once: the solver's arrays, the coupling matrix (three
   // N×N while it is built), z, steps, launch powers, attenuation and NaN
   // flags.
-  const double per_span = SpanSolver::working_doubles(n, largest, longest_ramp, WeightProduct::structured) +
-                          3.0 * n * n + 2.0 * largest + 3.0 * n;
+  const double solver = in.solver == SolverKind::converged
+                            ? ConvergedSolver::working_doubles(n, static_cast<double>(in.Np), largest)
+                            : SpanSolver::working_doubles(n, largest, longest_ramp, WeightProduct::structured);
+  const double per_span = solver + 3.0 * n * n + 2.0 * largest + 3.0 * n;
   // Per thread: the normalised profiles and coefficients of kLanes signals,
   // and the blocks Eigen packs for its rows of the coupling product.
   const double lanes = static_cast<double>(kLanes);

@@ -13,6 +13,11 @@
 
 namespace power_profile {
 
+// Which solver finds the profiles: the fixed pump ramp (every pump pinned at
+// the span end), or the converged boundary-value solve (co-propagating pumps
+// launched at z = 0), iterated to solver_tol_dB.
+enum class SolverKind { ramp, converged };
+
 // The link as read from the parameter struct: counts and column-major arrays,
 // each at least as long as its use below requires.
 struct ProfileFields {
@@ -32,6 +37,16 @@ struct ProfileFields {
   const double* direction_pump = nullptr;    // Np
   const double* freq_Raman = nullptr;        // Nspan
   physics::GainCurveTable gain_curves;       // C_R and freq_C_R, a row per span
+  SolverKind solver = SolverKind::ramp;
+  double solver_tol_dB = 1e-6;  // converged solver only
+};
+
+// What the converged solver reports per span (arrays of Nspan), and the
+// first span (from 0) it gave up on, if any.
+struct ConvergenceOutputs {
+  double* iterations = nullptr;
+  double* residual_dB = nullptr;
+  std::optional<std::size_t> not_converged;
 };
 
 // Samples of a span of `Ls_km` with step `deltaz`, trunc(L/dz) + 1, as a
@@ -62,10 +77,14 @@ LinkArrays prepare_link(const ProfileFields& in);
 // sweeps split across all threads. The results are the same for every thread
 // count, bit for bit.
 // Returns the first span (from 0) whose solution holds a NaN, if any; the
-// outputs are then incomplete and the caller discards them. No host function
-// is called.
+// outputs are then incomplete and the caller discards them. With the
+// converged solver, `convergence` (when given) receives the iterations and
+// residual of every span solved, and the first span that did not converge
+// when that comes before any NaN (the outputs are then incomplete too). No
+// host function is called.
 std::optional<std::size_t> compute_power_profiles(const ProfileFields& in, const std::size_t* nz, std::size_t threads,
-                                                  double* const* profiles, double* fitting_coeffi);
+                                                  double* const* profiles, double* fitting_coeffi,
+                                                  ConvergenceOutputs* convergence = nullptr);
 
 // What a call of compute_power_profiles with these fields, sample counts and
 // thread count needs: the outputs the caller allocates, the bytes the call

@@ -8,6 +8,7 @@
 #include "host/entry_guard.h"
 #include "host/field_reader.h"
 #include "host/link_reader.h"
+#include "host/option_reader.h"
 #include "host/resource_limits.h"
 #include "mex.h"
 #include "power_profile/power_profile_link.h"
@@ -48,6 +49,10 @@ QuellorInput read_link(frame::LinkReader& r) {
   in.freq_Raman = r.per_span("freq_Raman", frame::positive("frequencies in Hz"));
   in.gain_curves = r.gain_curves();
   q.threads = r.threads();
+  in.solver = frame::read_choice(r.view(), "solver", {"ramp", "converged"}, 0) == 1
+                  ? power_profile::SolverKind::converged
+                  : power_profile::SolverKind::ramp;
+  in.solver_tol_dB = frame::read_optional_positive(r.view(), "solver_tol_dB", "tolerance in dB", in.solver_tol_dB);
 
   q.nz.resize(in.Nspan);
   double largest = 0.0;
@@ -93,6 +98,9 @@ void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const mwSize dims[3] = {static_cast<mwSize>(in.Nspan), static_cast<mwSize>(in.Ns), static_cast<mwSize>(in.deg) + 1};
   frame::OwnedArray coeffs(mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL));
   frame::OwnedArray cells(mxCreateCellMatrix(1, in.Nspan));
+  const bool converged = in.solver == power_profile::SolverKind::converged;
+  frame::OwnedArray iterations(converged ? mxCreateDoubleMatrix(1, in.Nspan, mxREAL) : nullptr);
+  frame::OwnedArray residuals(converged ? mxCreateDoubleMatrix(1, in.Nspan, mxREAL) : nullptr);
   std::vector<double*> profiles(in.Nspan);
   for (std::size_t s = 0; s < in.Nspan; ++s) {
     mxArray* cell = mxCreateDoubleMatrix(link.nz[s], N + 1, mxREAL);
@@ -101,15 +109,33 @@ void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
 
   // The core calls no host function: the divergence report is printed here.
-  const std::optional<std::size_t> diverged =
-      power_profile::compute_power_profiles(in, link.nz.data(), link.threads, profiles.data(), mxGetPr(coeffs.get()));
+  power_profile::ConvergenceOutputs convergence;
+  if (converged) {
+    convergence.iterations = mxGetPr(iterations.get());
+    convergence.residual_dB = mxGetPr(residuals.get());
+  }
+  const std::optional<std::size_t> diverged = power_profile::compute_power_profiles(
+      in, link.nz.data(), link.threads, profiles.data(), mxGetPr(coeffs.get()), &convergence);
   if (diverged) {
     mexPrintf("%d\n", static_cast<int>(*diverged));
     throw frame::ModuleError{"", "SPPs calculator diverges.\n"};
   }
+  if (convergence.not_converged) {
+    const std::size_t s = *convergence.not_converged;
+    throw frame::ModuleError{
+        "Quellor:notConverged",
+        "Span " + std::to_string(s + 1) + " did not converge: after " +
+            frame::number_text(convergence.iterations[s]) + " iterations its powers still change by " +
+            frame::number_text(convergence.residual_dB[s]) + " dB from one iteration to the next, more than " +
+            "solver_tol_dB = " + frame::number_text(in.solver_tol_dB) + "."};
+  }
 
   store_field(copy.get(), "SPPs_z", std::move(cells));
   store_field(copy.get(), "fitting_coeffi", std::move(coeffs));
+  if (converged) {
+    store_field(copy.get(), "solver_iterations", std::move(iterations));
+    store_field(copy.get(), "solver_residual_dB", std::move(residuals));
+  }
   plhs[0] = copy.release();
 }
 

@@ -105,21 +105,34 @@ ExampleLink example_link(std::size_t spans, bool pumps) {
   return l;
 }
 
-// Args: spans, pumps (0 or 1), threads.
+// Args: spans, pumps (0 or 1), threads, solver (0 the ramp, 1 converged).
 void BM_QuellorCore(benchmark::State& state) {
-  const ExampleLink l = example_link(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+  ExampleLink l = example_link(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
   const std::size_t threads = static_cast<std::size_t>(state.range(2));
+  if (state.range(3) != 0) l.in.solver = power_profile::SolverKind::converged;
   const std::size_t N = l.in.Ns + l.in.Np, terms = static_cast<std::size_t>(l.in.deg) + 1;
   std::vector<std::vector<double>> cells;
   std::vector<double*> profiles;
   for (std::size_t nz : l.nz) cells.emplace_back(nz * (N + 1));
   for (std::vector<double>& cell : cells) profiles.push_back(cell.data());
   std::vector<double> coeffs(l.in.Nspan * l.in.Ns * terms);
+  std::vector<double> iterations(l.in.Nspan), residual(l.in.Nspan);
   for (auto _ : state) {
-    const auto diverged =
-        power_profile::compute_power_profiles(l.in, l.nz.data(), threads, profiles.data(), coeffs.data());
+    power_profile::ConvergenceOutputs convergence{iterations.data(), residual.data(), {}};
+    const auto diverged = power_profile::compute_power_profiles(l.in, l.nz.data(), threads, profiles.data(),
+                                                                coeffs.data(), &convergence);
     if (diverged) state.SkipWithError("diverged");
+    if (convergence.not_converged) state.SkipWithError("not converged");
     benchmark::DoNotOptimize(coeffs.data());
+  }
+  if (state.range(3) != 0) {
+    double most = 0.0, total = 0.0;
+    for (double v : iterations) {
+      most = std::fmax(most, v);
+      total += v;
+    }
+    state.counters["iterations_max"] = most;
+    state.counters["iterations_mean"] = total / static_cast<double>(iterations.size());
   }
 }
 
@@ -208,13 +221,20 @@ void BM_SweepOverProduct(benchmark::State& state) {
 
 }  // namespace
 
+// Each case with the ramp and then the converged solver, side by side.
 BENCHMARK(BM_QuellorCore)
-    ->ArgNames({"spans", "pumps", "threads"})
-    ->Args({1, 1, 1})
-    ->Args({1, 1, 2})
-    ->Args({10, 1, 1})
-    ->Args({10, 1, 2})
-    ->Args({1, 0, 1})
-    ->Args({1, 0, 2})
+    ->ArgNames({"spans", "pumps", "threads", "converged"})
+    ->Args({1, 1, 1, 0})
+    ->Args({1, 1, 1, 1})
+    ->Args({1, 1, 2, 0})
+    ->Args({1, 1, 2, 1})
+    ->Args({10, 1, 1, 0})
+    ->Args({10, 1, 1, 1})
+    ->Args({10, 1, 2, 0})
+    ->Args({10, 1, 2, 1})
+    ->Args({1, 0, 1, 0})
+    ->Args({1, 0, 1, 1})
+    ->Args({1, 0, 2, 0})
+    ->Args({1, 0, 2, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepOverProduct)->ArgName("threads")->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);

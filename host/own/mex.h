@@ -53,6 +53,9 @@ int mxIsSparse(const mxArray *a);
 int mxIsChar(const mxArray *a);
 int mxIsNaN(double v);
 mxArray *mxGetCell(const mxArray *c, mwIndex i);
+/* The characters of a char array into buf (buflen bytes with the
+ * terminating zero): 0 when they fit, 1 otherwise (buf then holds what fits). */
+int mxGetString(const mxArray *a, char *buf, mwSize buflen);
 
 /* Creation and ownership. */
 mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);

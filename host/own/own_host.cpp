@@ -83,6 +83,18 @@ int mxIsDouble(const mxArray* a) { return a->cls == mxDOUBLE_CLASS; }
 int mxIsComplex(const mxArray* a) { return a->complex; }
 int mxIsSparse(const mxArray*) { return 0; }
 int mxIsChar(const mxArray* a) { return a->cls == mxCHAR_CLASS; }
+
+int mxGetString(const mxArray* a, char* buf, mwSize buflen) {
+  if (buflen == 0) return 1;
+  if (a == nullptr || a->cls != mxCHAR_CLASS) {
+    buf[0] = '\0';
+    return 1;
+  }
+  const size_t n = a->chars.size() < buflen - 1 ? a->chars.size() : buflen - 1;
+  for (size_t i = 0; i < n; ++i) buf[i] = a->chars[i];
+  buf[n] = '\0';
+  return n == a->chars.size() ? 0 : 1;
+}
 int mxIsNaN(double v) { return std::isnan(v); }
 
 mxArray* mxGetCell(const mxArray* c, mwIndex i) {

@@ -1,0 +1,394 @@
+#include "power_profile/converged_solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "power_profile/exact_exp.h"
+
+namespace power_profile {
+
+namespace {
+
+// Mixing depth: how many earlier passes Anderson mixing combines.
+constexpr std::size_t kMixingDepth = 6;
+// Corrections of one step of a march, at most (they gain three or more
+// digits each; two are the rule).
+constexpr std::size_t kMaxCorrections = 12;
+
+const double kDbPerNeper = 10.0 / std::log(10.0);
+
+std::size_t whole_blocks(std::size_t n) { return (n + kLanes - 1) / kLanes * kLanes; }
+
+// exp(arg)·scale, lane for lane as std::exp gives it.
+inline Lanes exp_times(const VectorExp& e, Lanes arg, Lanes scale) {
+  std::uint32_t flagged = 0;
+  Lanes v = exp_times_or_arg(e, arg, scale, flagged);
+  if (flagged != 0) {
+    double t[kLanes];
+    store_lanes(t, v);
+    finish_flagged(t, flagged, scale);
+    v = load_lanes(t);
+  }
+  return v;
+}
+
+// The integrals' end point as the samples before predict it: the last value
+// for the first step, then the line through the last two, then the parabola
+// through the last three.
+inline Lanes predict(std::size_t steps, Lanes y1, Lanes y2, Lanes y3) {
+  if (steps == 1) return y1;
+  if (steps == 2) return y1 * 2.0 - y2;
+  return (y1 - y2) * 3.0 + y3;
+}
+
+double max_abs_difference(const double* a, const double* b, std::size_t n) {
+  double d = 0.0;
+  for (std::size_t r = 0; r < n; ++r) {
+    const double v = std::fabs(a[r] - b[r]);
+    if (!(v <= d)) d = v;  // keeps a NaN
+  }
+  return d;
+}
+
+}  // namespace
+
+double ConvergedSolver::working_doubles(double N, double Nb, double nz) {
+  const double lanes = static_cast<double>(kLanes);
+  const double ld = N + 2.0 * lanes, ldf = N + lanes, ldb = Nb + lanes;
+  // The profile and the previous forward rows, the padded coupling rows,
+  // the per-row vectors, the log-powers, their images and the mixing history.
+  return 2.0 * ld * nz + 2.0 * static_cast<double>(kAlignSlack) + N * (ldf + ldb) + 4.0 * ld +
+         2.0 * Nb * nz + AndersonMixing::working_doubles(Nb * nz, static_cast<double>(kMixingDepth)) + 8.0 * ld;
+}
+
+double ConvergedSolver::operations(double N, double nz) {
+  // Each pass: a product of a coupling row block with a profile column per
+  // correction (about two per step, four allowed for), the exponentials
+  // and the comparisons; the mixing is small beside it.
+  return static_cast<double>(kMaxIterations) * nz * (4.0 * 2.0 * N * N + 60.0 * N);
+}
+
+void ConvergedSolver::arrange(const SpanInputs& in) {
+  in_ = in;
+  N_ = in.N;
+  nz_ = in.nz;
+  const std::size_t N = N_, Ns = std::min(in.Ns, N);
+  // Signals and co-propagating pumps march forward from z[0]; the rest
+  // backward from z[nz-1]. Signals keep their rows, which the fits read.
+  row_.assign(N, 0);
+  channel_.clear();
+  std::vector<std::size_t> backward;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i < Ns || in.Dir[i] > 0) {
+      row_[i] = channel_.size();
+      channel_.push_back(i);
+    } else {
+      backward.push_back(i);
+    }
+  }
+  nf_ = channel_.size();
+  nb_ = backward.size();
+  ldf_ = whole_blocks(nf_);
+  ld_ = ldf_ + whole_blocks(nb_);
+  channel_.resize(ldf_, N);
+  for (std::size_t k = 0; k < nb_; ++k) {
+    row_[backward[k]] = ldf_ + k;
+    channel_.push_back(backward[k]);
+  }
+  channel_.resize(ld_, N);  // N marks padding
+
+  const std::size_t ldb = ld_ - ldf_;
+  CF_.assign(N * ldf_, 0.0);
+  CB_.assign(N * ldb, 0.0);
+  // Column c of the coupling blocks multiplies the profile row of channel
+  // rows_in_order[c].
+  std::vector<double> rowsum(ld_, 0.0);
+  for (std::size_t c = 0; c < N; ++c) {
+    const std::size_t source = channel_[c < nf_ ? c : ldf_ + (c - nf_)];
+    for (std::size_t r = 0; r < ld_; ++r) {
+      const std::size_t k = channel_[r];
+      if (k == N) continue;
+      const double v = in.Cd[k + source * N];
+      if (r < ldf_) {
+        CF_[r + c * ldf_] = v;
+        if (c < nf_) rowsum[r] += std::fabs(v);
+      } else {
+        CB_[(r - ldf_) + c * ldb] = v;
+        if (c >= nf_) rowsum[r] += std::fabs(v);
+      }
+    }
+  }
+  rowsum_f_ = *std::max_element(rowsum.begin(), rowsum.begin() + static_cast<std::ptrdiff_t>(ldf_));
+  rowsum_b_ = ldb > 0 ? *std::max_element(rowsum.begin() + static_cast<std::ptrdiff_t>(ldf_), rowsum.end()) : 0.0;
+
+  slope_.assign(ld_, 0.0);
+  launch_.assign(ld_, 0.0);
+  for (std::size_t r = 0; r < ld_; ++r) {
+    const std::size_t k = channel_[r];
+    if (k == N) continue;
+    slope_[r] = -in.Dir[k] * in.A2[k];
+    launch_[r] = in.P0[k];
+  }
+  P_ = aligned_zeros(P_store_, ld_ * nz_);
+  prev_ = aligned_zeros(prev_store_, ldf_ * nz_);
+}
+
+namespace {
+
+// G lane blocks of rows of C (ldc rows per column, starting at C) times the
+// profile column: y = Σ_c C(:, c)·p_c over the forward rows' entries `pf`
+// (nf of them), then the backward rows' `pb` (nb), in that order. The
+// accumulators stay in registers.
+template <std::size_t G>
+inline void multiply_blocks(const double* C, std::size_t ldc, const double* pf, std::size_t nf, const double* pb,
+                            std::size_t nb, Lanes* y) {
+  Lanes a[G];
+  for (std::size_t g = 0; g < G; ++g) a[g] = broadcast(0.0);
+  for (std::size_t c = 0; c < nf; ++c) {
+    const double p = pf[c];
+    const double* cc = C + c * ldc;
+    for (std::size_t g = 0; g < G; ++g) a[g] = a[g] + load_lanes(cc + g * kLanes) * p;
+  }
+  for (std::size_t c = 0; c < nb; ++c) {
+    const double p = pb[c];
+    const double* cc = C + (nf + c) * ldc;
+    for (std::size_t g = 0; g < G; ++g) a[g] = a[g] + load_lanes(cc + g * kLanes) * p;
+  }
+  for (std::size_t g = 0; g < G; ++g) y[g] = a[g];
+}
+
+}  // namespace
+
+void ConvergedSolver::multiply(const double* C, std::size_t ldc, std::size_t blocks, std::size_t j, Lanes* y) const {
+  // One chain per row over the channels in profile-row order (forward rows,
+  // then backward rows), whatever the grouping of the rows: the order of the
+  // sums is fixed. Up to 12 blocks at once keep the adders busy.
+  const double* pf = P_ + j * ld_;
+  const double* pb = pf + ldf_;
+  const std::size_t nb = N_ - nf_;
+  std::size_t b = 0;
+  for (; b + 12 <= blocks; b += 12) multiply_blocks<12>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+  switch (blocks - b) {
+    case 0: break;
+    case 1: multiply_blocks<1>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
+    case 2: multiply_blocks<2>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
+    case 3: multiply_blocks<3>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
+    case 4: multiply_blocks<4>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
+    case 5: multiply_blocks<5>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
+    case 6: multiply_blocks<6>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
+    case 7: multiply_blocks<7>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
+    case 8: multiply_blocks<8>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
+    case 9: multiply_blocks<9>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
+    case 10: multiply_blocks<10>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
+    default: multiply_blocks<11>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
+  }
+}
+
+double ConvergedSolver::forward_pass() {
+  // Row k at sample j: launch_k·exp(slope_k·z_j + acc_k + Y_k(j)·h_j/2),
+  // then acc_k += Y_k(j)·(h_j + h_next)/2: the ramp's running integrals.
+  const std::size_t blocks = ldf_ / kLanes, nz = nz_;
+  const double* h = in_.h;
+  std::vector<Lanes> work(6 * blocks, broadcast(0.0));
+  Lanes *acc = work.data(), *y = acc + blocks, *y1 = y + blocks, *y2 = y1 + blocks, *y3 = y2 + blocks,
+        *next = y3 + blocks;
+  const VectorExp e;
+  double worst = 0.0;  // largest exponent correction left, in nepers
+  for (std::size_t j = 0; j < nz; ++j) {
+    const double diag = h[j] * 0.5, upper = (h[j] + h[std::min(j + 1, nz - 1)]) * 0.5, zj = in_.z[j];
+    double* col = P_ + j * ld_;
+    if (j == 0) {
+      std::copy(launch_.begin(), launch_.begin() + static_cast<std::ptrdiff_t>(ldf_), col);
+      multiply(CF_.data(), ldf_, blocks, 0, y);
+    } else {
+      const auto powers = [&](const Lanes* yj, double* out) {
+        for (std::size_t b = 0; b < blocks; ++b) {
+          const Lanes arg = load_lanes(slope_.data() + b * kLanes) * zj + (acc[b] + yj[b] * diag);
+          store_lanes(out + b * kLanes, exp_times(e, arg, load_lanes(launch_.data() + b * kLanes)));
+        }
+      };
+      for (std::size_t b = 0; b < blocks; ++b) next[b] = predict(j, y1[b], y2[b], y3[b]);
+      powers(next, col);
+      double bound = 0.0;
+      for (std::size_t it = 0; it < kMaxCorrections; ++it) {
+        multiply(CF_.data(), ldf_, blocks, j, y);
+        double* out = reinterpret_cast<double*>(next);  // the prediction is spent
+        powers(y, out);
+        // The exponents of the new powers use Y of the old ones: they are
+        // off by at most h/2 · max row sum · the largest change.
+        bound = diag * rowsum_f_ * max_abs_difference(out, col, nf_);
+        std::copy(out, out + ldf_, col);
+        if (!(bound > inner_tol_)) break;
+      }
+      if (!(bound <= worst)) worst = bound;
+    }
+    for (std::size_t b = 0; b < blocks; ++b) {
+      acc[b] = acc[b] + y[b] * upper;
+      y3[b] = y2[b];
+      y2[b] = y1[b];
+      y1[b] = y[b];
+    }
+  }
+  return worst;
+}
+
+double ConvergedSolver::backward_pass() {
+  // Row k at sample j, from the end: launch_k·exp(slope_k·(z_j - z_L) -
+  // (acc_k + Y_k(j)·h_{j+1}/2)), then acc_k += Y_k(j)·(h_{j+1} + h_j)/2: the
+  // integral from z_j to z_L, trapezoid by trapezoid.
+  const std::size_t ldb = ld_ - ldf_, blocks = ldb / kLanes, nz = nz_, last = nz - 1;
+  if (blocks == 0) return 0.0;
+  const double* h = in_.h;
+  const double zL = in_.z[last];
+  std::vector<Lanes> work(7 * blocks, broadcast(0.0));
+  Lanes *acc = work.data(), *y = acc + blocks, *y1 = y + blocks, *y2 = y1 + blocks, *y3 = y2 + blocks,
+        *next = y3 + blocks, *out = next + blocks;
+  const double* slope = slope_.data() + ldf_;
+  const double* launch = launch_.data() + ldf_;
+  const VectorExp e;
+  double worst = 0.0;
+  for (std::size_t step = 0; step < nz; ++step) {
+    const std::size_t j = last - step;
+    double* col = P_ + j * ld_ + ldf_;
+    const double zrel = in_.z[j] - zL;
+    double upper = h[j] * 0.5;
+    if (step == 0) {
+      std::copy(launch, launch + ldb, col);
+      multiply(CB_.data(), ldb, blocks, j, y);
+    } else {
+      const double diag = h[j + 1] * 0.5;
+      upper = (h[j + 1] + h[j]) * 0.5;
+      const auto powers = [&](const Lanes* yj, double* to) {
+        for (std::size_t b = 0; b < blocks; ++b) {
+          const Lanes arg = load_lanes(slope + b * kLanes) * zrel - (acc[b] + yj[b] * diag);
+          store_lanes(to + b * kLanes, exp_times(e, arg, load_lanes(launch + b * kLanes)));
+        }
+      };
+      for (std::size_t b = 0; b < blocks; ++b) next[b] = predict(step, y1[b], y2[b], y3[b]);
+      powers(next, col);
+      double bound = 0.0;
+      for (std::size_t it = 0; it < kMaxCorrections; ++it) {
+        multiply(CB_.data(), ldb, blocks, j, y);
+        double* to = reinterpret_cast<double*>(out);
+        powers(y, to);
+        bound = diag * rowsum_b_ * max_abs_difference(to, col, nb_);
+        std::copy(to, to + ldb, col);
+        if (!(bound > inner_tol_)) break;
+      }
+      if (!(bound <= worst)) worst = bound;
+      // The log-powers of the mixed channels: the same exponent.
+      for (std::size_t a = 0; a < active_.size(); ++a) {
+        const std::size_t r = active_[a] - ldf_, b = r / kLanes, l = r % kLanes;
+        gx_[a + j * active_.size()] = std::log(launch[r]) + (slope[r] * zrel - (acc[b][l] + y[b][l] * diag));
+      }
+    }
+    if (step == 0)
+      for (std::size_t a = 0; a < active_.size(); ++a) gx_[a + j * active_.size()] = std::log(launch[active_[a] - ldf_]);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      acc[b] = acc[b] + y[b] * upper;
+      y3[b] = y2[b];
+      y2[b] = y1[b];
+      y1[b] = y[b];
+    }
+  }
+  return worst;
+}
+
+ConvergedReport ConvergedSolver::solve(const SpanInputs& in, double tol_dB, std::size_t max_iterations) {
+  ConvergedReport report;
+  if (in.N == 0 || in.nz == 0) {
+    N_ = nz_ = ld_ = 0;
+    report.converged = true;
+    return report;
+  }
+  arrange(in);
+  const std::size_t nz = nz_;
+  // Each step of a march is solved so that what it leaves, accumulated
+  // over every step, stays far below the tolerance.
+  const double tol_neper = tol_dB / kDbPerNeper;
+  inner_tol_ = std::min(1e-11, std::max(1e-15, tol_neper / (20.0 * static_cast<double>(nz))));
+
+  // The mixed channels: counter-propagating ones with a positive launch
+  // power (a zero one stays zero; a negative or NaN one has no profile).
+  active_.clear();
+  bool impossible = false;
+  for (std::size_t r = ldf_; r < ld_; ++r) {
+    if (channel_[r] == N_) continue;
+    if (launch_[r] > 0.0 && std::isfinite(launch_[r]))
+      active_.push_back(r);
+    else if (!(launch_[r] == 0.0))
+      impossible = true;
+  }
+  const std::size_t na = active_.size();
+  x_.assign(na * nz, 0.0);
+  gx_.assign(na * nz, 0.0);
+  mixing_.reset(na * nz, kMixingDepth);
+  // Start: the counter-propagating channels attenuated only.
+  const double zL = in.z[nz - 1];
+  for (std::size_t j = 0; j < nz; ++j)
+    for (std::size_t a = 0; a < na; ++a)
+      x_[a + j * na] = std::log(launch_[active_[a]]) + slope_[active_[a]] * (in.z[j] - zL);
+
+  double last_change = std::numeric_limits<double>::infinity();
+  for (std::size_t it = 1; it <= max_iterations && !impossible; ++it) {
+    for (std::size_t j = 0; j < nz; ++j)
+      for (std::size_t a = 0; a < na; ++a) P_[active_[a] + j * ld_] = std::exp(x_[a + j * na]);
+    double inner = forward_pass();
+
+    // How far the forward rows moved since the pass before, in dB: the
+    // largest |10·log10(new/old)| over the rows with power.
+    double up = 0.0, down = 0.0;
+    bool finite = true;
+    for (std::size_t j = 0; j < nz; ++j) {
+      const double* now = P_ + j * ld_;
+      double* before = prev_ + j * ldf_;
+      for (std::size_t r = 0; r < nf_; ++r) {
+        finite = finite && std::isfinite(now[r]);
+        if (before[r] != 0.0) {
+          const double q = (now[r] - before[r]) / before[r];
+          up = std::max(up, q);
+          down = std::min(down, q);
+        }
+        before[r] = now[r];
+      }
+    }
+    double change = it == 1 && na > 0 ? std::numeric_limits<double>::infinity()
+                                      : std::max(std::fabs(kDbPerNeper * std::log1p(up)),
+                                                 std::fabs(kDbPerNeper * std::log1p(down)));
+    if (it == 1 && na == 0) change = 0.0;  // nothing held fixed: the pass is the solution
+    const double back = backward_pass();
+    if (!(back <= inner)) inner = back;
+
+    double moved = 0.0;
+    for (std::size_t k = 0; k < na * nz; ++k) {
+      const double d = std::fabs(gx_[k] - x_[k]);
+      if (!(d <= moved)) moved = d;
+    }
+    for (std::size_t j = 0; j < nz && finite; ++j)
+      for (std::size_t r = ldf_; r < ld_; ++r) finite = finite && std::isfinite(P_[r + j * ld_]);
+    const double residual = std::max({change, kDbPerNeper * moved, kDbPerNeper * inner});
+    report.iterations = it;
+    report.residual_dB = residual;
+    if (!finite || std::isnan(residual) || std::isnan(moved) || std::isnan(inner)) {
+      impossible = true;
+      break;
+    }
+    if (residual <= tol_dB) {
+      report.converged = true;
+      return report;
+    }
+    // A step that made things much worse leaves the mixing to start afresh.
+    if (moved > 10.0 * last_change) mixing_.restart();
+    last_change = std::min(last_change, moved);
+    mixing_.next(x_.data(), gx_.data());
+  }
+  if (impossible) {
+    report.diverged = true;
+    std::fill(P_, P_ + ld_ * nz, std::numeric_limits<double>::quiet_NaN());
+  }
+  return report;
+}
+
+}  // namespace power_profile
