@@ -305,6 +305,13 @@ ConvergedReport ConvergedSolver::solve(const SpanInputs& in, double tol_dB, std:
   }
   arrange(in);
   const std::size_t nz = nz_;
+  if (nz == 1) {
+    // One sample: every channel at its launch power, nothing to integrate.
+    std::copy(launch_.begin(), launch_.end(), P_);
+    report.iterations = 1;
+    report.converged = true;
+    return report;
+  }
   // Each step of a march is solved so that what it leaves, accumulated
   // over every step, stays far below the tolerance.
   const double tol_neper = tol_dB / kDbPerNeper;

@@ -1,6 +1,7 @@
 // Quellor: power profiles of every signal and pump along every span, and the
 // polynomial fits of the signals' normalised profiles.  Returns a copy of the
 // parameter struct with SPPs_z and fitting_coeffi set.
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,12 +123,15 @@ void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
   if (convergence.not_converged) {
     const std::size_t s = *convergence.not_converged;
+    char residual[32];
+    std::snprintf(residual, sizeof residual, "%.3g", convergence.residual_dB[s]);
     throw frame::ModuleError{
         "Quellor:notConverged",
         "Span " + std::to_string(s + 1) + " did not converge: after " +
-            frame::number_text(convergence.iterations[s]) + " iterations its powers still change by " +
-            frame::number_text(convergence.residual_dB[s]) + " dB from one iteration to the next, more than " +
-            "solver_tol_dB = " + frame::number_text(in.solver_tol_dB) + "."};
+            std::to_string(static_cast<long long>(convergence.iterations[s])) +
+            " iterations its powers still change by " + residual +
+            " dB from one iteration to the next, more than solver_tol_dB = " + frame::number_text(in.solver_tol_dB) +
+            "."};
   }
 
   store_field(copy.get(), "SPPs_z", std::move(cells));

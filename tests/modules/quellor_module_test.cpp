@@ -89,6 +89,12 @@ TEST(QuellorEntry, NamesTheFieldThatIsWrongAndLeavesNothingAllocated) {
        },
        "Ls_km(2) is -5"},
       {"grid beyond int", [](mxArray* s) { set_field(s, "deltaz", scalar(1e-9)); }, "samples (Ls_km*1000/deltaz + 1)"},
+      {"unknown solver", [](mxArray* s) { set_field(s, "solver", own_host::text("newton")); },
+       "Field 'solver' must be 'ramp' or 'converged'; it is 'newton'."},
+      {"numeric solver", [](mxArray* s) { set_field(s, "solver", scalar(1)); },
+       "Field 'solver' must be a char array, 'ramp' or 'converged'; it is a real double array."},
+      {"zero tolerance", [](mxArray* s) { set_field(s, "solver_tol_dB", scalar(0)); },
+       "Field 'solver_tol_dB' must be a positive, finite tolerance in dB; it is 0."},
       {"grid beyond memory",
        [](mxArray* s) {
          set_field(s, "Ls_km", row({10, 1e4}));
@@ -312,6 +318,60 @@ TEST(Quellor, ASignalLaunchedWithZeroPowerGivesAZeroProfileAndNaNFits) {
 
 // num_threads changes how the work is split, never a bit of the result: 3
 // spans (not divisible by 2 or 7 threads) with an odd channel count.
+TEST(Quellor, TheConvergedSolverIsOptInLaunchesCoPumpsAtZeroAndReportsItsIterations) {
+  // Pump 1 co-propagating, pump 2 counter-propagating.
+  auto call = [](const char* solver, double tol_dB) {
+    Array link = fixture::small_link();
+    own_host::set_field(link.get(), "direction_pump", own_host::row({1, -1}));
+    if (solver != nullptr) own_host::set_field(link.get(), "solver", own_host::text(solver));
+    if (tol_dB > 0) own_host::set_field(link.get(), "solver_tol_dB", own_host::scalar(tol_dB));
+    return own_host::call(1, {link.get()});
+  };
+  const std::size_t nz = 21, N = 5;
+  {
+    // Left out or 'ramp': today's solver, bit for bit, and no solver outputs.
+    own_host::Outputs plain = call(nullptr, 0), ramp = call("ramp", 0);
+    for (std::size_t s = 0; s < 2; ++s)
+      EXPECT_EQ(own_host::values(mxGetCell(field(plain[0], "SPPs_z"), s)),
+                own_host::values(mxGetCell(field(ramp[0], "SPPs_z"), s)));
+    EXPECT_EQ(mxGetField(plain[0], 0, "solver_iterations"), nullptr);
+    EXPECT_EQ(mxGetField(ramp[0], 0, "solver_residual_dB"), nullptr);
+  }
+  own_host::Outputs out = call("converged", 1e-8);
+  for (const char* name : {"solver_iterations", "solver_residual_dB"}) {
+    const mxArray* f = field(out[0], name);
+    EXPECT_EQ(mxGetM(f), 1u) << name;
+    EXPECT_EQ(mxGetN(f), 2u) << name;
+  }
+  const double* iterations = mxGetPr(field(out[0], "solver_iterations"));
+  const double* residual = mxGetPr(field(out[0], "solver_residual_dB"));
+  for (std::size_t s = 0; s < 2; ++s) {
+    EXPECT_GE(iterations[s], 2.0);
+    EXPECT_LE(iterations[s], 10.0);
+    EXPECT_LE(residual[s], 1e-8);
+    const double* P = mxGetPr(mxGetCell(field(out[0], "SPPs_z"), s));
+    EXPECT_DOUBLE_EQ(P[0 + 3 * nz], 0.05);       // the co-pump at z = 0
+    EXPECT_DOUBLE_EQ(P[nz - 1 + 4 * nz], 0.05);  // the counter-pump at z = L
+    EXPECT_LT(P[nz - 1 + 3 * nz], 0.05);         // the co-pump decays along the span
+    EXPECT_EQ(P[nz - 1 + N * nz], 10000.0);
+  }
+}
+
+TEST(Quellor, NamesTheSpanThatDidNotConverge) {
+  Array link = fixture::small_link();
+  own_host::set_field(link.get(), "solver", own_host::text("converged"));
+  own_host::set_field(link.get(), "solver_tol_dB", own_host::scalar(1e-300));  // below any rounding
+  const long before = own_host::live_arrays();
+  HostError e = call_error(1, {link.get()});
+  EXPECT_EQ(e.id, "Quellor:notConverged");
+  EXPECT_EQ(e.message.rfind("Span 1 did not converge: after 60 iterations its powers still change by ", 0), 0u)
+      << e.message;
+  EXPECT_NE(e.message.find(" dB from one iteration to the next, more than solver_tol_dB = 1e-300."),
+            std::string::npos)
+      << e.message;
+  EXPECT_EQ(own_host::live_arrays(), before);
+}
+
 TEST(Quellor, ResultsAreTheSameForEveryThreadCount) {
   fixture::LinkShape shape;
   shape.spans = 3;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "power_profile/power_profile_link.h"
@@ -36,26 +37,29 @@ TEST(ComputePowerProfiles, EveryThreadCountGivesTheSameBits) {
       // (12) by the solver's kernel, the last three by Eigen.
       {"39 channels", 36, 3, {50.0}, 100.0},
   };
-  for (const Case& c : cases) {
-    const Link link(c.signals, c.pumps, c.span_km, c.deltaz);
-    Outputs one(link);
-    ASSERT_FALSE(
-        power_profile::compute_power_profiles(link.in, link.nz.data(), 1, one.pointers.data(), one.coeffs.data()))
-        << c.what;
-    for (const std::vector<double>& p : one.profiles)
-      for (double v : p) ASSERT_TRUE(v > 0.0 || v == 0.0) << c.what;  // written, no NaN
-    for (double v : one.coeffs) ASSERT_NE(v, -1.0) << c.what;
-    for (std::size_t threads : {2, 7}) {
-      Outputs many(link);
-      ASSERT_FALSE(power_profile::compute_power_profiles(link.in, link.nz.data(), threads, many.pointers.data(),
-                                                         many.coeffs.data()))
-          << c.what;
-      for (std::size_t s = 0; s < link.in.Nspan; ++s)
-        EXPECT_TRUE(same_bits(one.profiles[s], many.profiles[s]))
-            << c.what << ", " << threads << " threads, span " << s;
-      EXPECT_TRUE(same_bits(one.coeffs, many.coeffs)) << c.what << ", " << threads << " threads";
+  for (const Case& c : cases)
+    for (power_profile::SolverKind solver : {power_profile::SolverKind::ramp, power_profile::SolverKind::converged}) {
+      Link link(c.signals, c.pumps, c.span_km, c.deltaz);
+      link.in.solver = solver;
+      const std::string what = std::string(c.what) + (solver == power_profile::SolverKind::ramp ? ", ramp" : ", converged");
+      Outputs one(link);
+      ASSERT_FALSE(
+          power_profile::compute_power_profiles(link.in, link.nz.data(), 1, one.pointers.data(), one.coeffs.data()))
+          << what;
+      for (const std::vector<double>& p : one.profiles)
+        for (double v : p) ASSERT_TRUE(v > 0.0 || v == 0.0) << what;  // written, no NaN
+      for (double v : one.coeffs) ASSERT_NE(v, -1.0) << what;
+      for (std::size_t threads : {2, 7}) {
+        Outputs many(link);
+        ASSERT_FALSE(power_profile::compute_power_profiles(link.in, link.nz.data(), threads, many.pointers.data(),
+                                                           many.coeffs.data()))
+            << what;
+        for (std::size_t s = 0; s < link.in.Nspan; ++s)
+          EXPECT_TRUE(same_bits(one.profiles[s], many.profiles[s]))
+              << what << ", " << threads << " threads, span " << s;
+        EXPECT_TRUE(same_bits(one.coeffs, many.coeffs)) << what << ", " << threads << " threads";
+      }
     }
-  }
 }
 
 TEST(ComputePowerProfiles, ReportsTheFirstDivergingSpanForEveryThreadCount) {
