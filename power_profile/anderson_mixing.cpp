@@ -18,7 +18,7 @@ void AndersonMixing::reset(std::size_t n, std::size_t depth) {
 
 double AndersonMixing::working_doubles(double n, double depth) { return n * (3.0 + 2.0 * depth); }
 
-void AndersonMixing::next(double* x, const double* gx) {
+void AndersonMixing::next(double* x, const double* gx, double damping) {
   const std::size_t n = n_;
   for (std::size_t i = 0; i < n; ++i) f_[i] = gx[i] - x[i];
   if (have_last_ && depth_ > 0) {
@@ -73,16 +73,17 @@ void AndersonMixing::next(double* x, const double* gx) {
   bool usable = true;
   for (double g : gamma) usable = usable && std::isfinite(g);
 
-  // x = g(x) - dG·gamma.
-  for (std::size_t i = 0; i < n; ++i) x[i] = gx[i];
+  // x + damping·f - (dX + damping·dF)·gamma, with dX = dG - dF.
+  for (std::size_t i = 0; i < n; ++i) x[i] = x[i] + damping * f_[i];
   if (!usable) {
     restart();
     return;
   }
   for (std::size_t p = 0; p < m; ++p) {
     const double* dg = dG_.data() + p * n;
+    const double* df = dF_.data() + p * n;
     const double gp = gamma[p];
-    for (std::size_t i = 0; i < n; ++i) x[i] -= dg[i] * gp;
+    for (std::size_t i = 0; i < n; ++i) x[i] -= (dg[i] - (1.0 - damping) * df[i]) * gp;
   }
 }
 

@@ -20,8 +20,10 @@ class AndersonMixing {
   // Vectors of n entries; up to `depth` earlier steps are combined.
   void reset(std::size_t n, std::size_t depth);
 
-  // Given the iterate x and gx = g(x), overwrites x with the next iterate.
-  void next(double* x, const double* gx);
+  // Given the iterate x and gx = g(x), overwrites x with the next iterate;
+  // `damping` in (0, 1] scales the step a plain iteration would take
+  // (1: x = g(x) when nothing is remembered).
+  void next(double* x, const double* gx, double damping = 1.0);
 
   // Forgets the earlier steps: the next step is a plain one, x = g(x).
   void restart() { count_ = 0; have_last_ = false; }

@@ -7,6 +7,10 @@
 
 #include "power_profile/exact_exp.h"
 
+#if defined(__AVX512F__)
+#include <immintrin.h>
+#endif
+
 namespace power_profile {
 
 namespace {
@@ -17,9 +21,32 @@ constexpr std::size_t kMixingDepth = 6;
 // digits each; two are the rule).
 constexpr std::size_t kMaxCorrections = 12;
 
+// The smallest step the mixing is damped to.
+constexpr double kLeastDamping = 1.0 / 16;
+// A pass that moves the counter-propagating channels by more than this
+// (somewhere along the span) is swinging, not converging.
+constexpr double kSwing_dB = 20.0;
+// Continuation: the step between launch levels, the smallest it is cut to,
+// and how tightly each level before the last is solved.
+constexpr double kLevelStep_dB = 3.0;
+constexpr double kLeastLevelStep_dB = 0.05;
+constexpr double kLevelTol_dB = 1e-2;
+
 const double kDbPerNeper = 10.0 / std::log(10.0);
 
 std::size_t whole_blocks(std::size_t n) { return (n + kLanes - 1) / kLanes * kLanes; }
+
+// a·b + c rounded once, lane by lane: the same bits on every instruction set.
+inline Lanes fused(Lanes a, Lanes b, Lanes c) {
+#if defined(__AVX512F__)
+  return reinterpret_cast<Lanes>(_mm512_fmadd_pd(reinterpret_cast<__m512d>(a), reinterpret_cast<__m512d>(b),
+                                                 reinterpret_cast<__m512d>(c)));
+#else
+  Lanes r;
+  for (std::size_t k = 0; k < kLanes; ++k) r[k] = std::fma(a[k], b[k], c[k]);
+  return r;
+#endif
+}
 
 // exp(arg)·scale, lane for lane as std::exp gives it.
 inline Lanes exp_times(const VectorExp& e, Lanes arg, Lanes scale) {
@@ -32,6 +59,16 @@ inline Lanes exp_times(const VectorExp& e, Lanes arg, Lanes scale) {
     v = load_lanes(t);
   }
   return v;
+}
+
+// Lane by lane the larger of |a| and |d| (a holds magnitudes); a NaN in d
+// is kept.
+inline Lanes larger_magnitude(Lanes a, Lanes d) {
+  for (std::size_t k = 0; k < kLanes; ++k) {
+    const double v = std::fabs(d[k]);
+    if (!(v <= a[k])) a[k] = v;
+  }
+  return a;
 }
 
 // The integrals' end point as the samples before predict it: the last value
@@ -57,7 +94,7 @@ double max_abs_difference(const double* a, const double* b, std::size_t n) {
 double ConvergedSolver::working_doubles(double N, double Nb, double nz) {
   const double lanes = static_cast<double>(kLanes);
   const double ld = N + 2.0 * lanes, ldf = N + lanes, ldb = Nb + lanes;
-  // The profile and the previous forward rows, the padded coupling rows,
+  // The profile and the forward rows' exponents, the padded coupling rows,
   // the per-row vectors, the log-powers, their images and the mixing history.
   return 2.0 * ld * nz + 2.0 * static_cast<double>(kAlignSlack) + N * (ldf + ldb) + 4.0 * ld +
          2.0 * Nb * nz + AndersonMixing::working_doubles(Nb * nz, static_cast<double>(kMixingDepth)) + 8.0 * ld;
@@ -131,16 +168,19 @@ void ConvergedSolver::arrange(const SpanInputs& in) {
     slope_[r] = -in.Dir[k] * in.A2[k];
     launch_[r] = in.P0[k];
   }
+  counted_.assign(ldf_, 0.0);
+  for (std::size_t r = 0; r < nf_; ++r) counted_[r] = launch_[r] != 0.0 ? 1.0 : 0.0;
   P_ = aligned_zeros(P_store_, ld_ * nz_);
-  prev_ = aligned_zeros(prev_store_, ldf_ * nz_);
+  E_.assign(ldf_ * nz_, 0.0);
 }
 
 namespace {
 
 // G lane blocks of rows of C (ldc rows per column, starting at C) times the
 // profile column: y = Σ_c C(:, c)·p_c over the forward rows' entries `pf`
-// (nf of them), then the backward rows' `pb` (nb), in that order. The
-// accumulators stay in registers.
+// (nf of them), then the backward rows' `pb` (nb), in that order, one fused
+// multiply-add chain per row from zero (deliberate: the order is part of the
+// results). The accumulators stay in registers.
 template <std::size_t G>
 inline void multiply_blocks(const double* C, std::size_t ldc, const double* pf, std::size_t nf, const double* pb,
                             std::size_t nb, Lanes* y) {
@@ -149,12 +189,12 @@ inline void multiply_blocks(const double* C, std::size_t ldc, const double* pf, 
   for (std::size_t c = 0; c < nf; ++c) {
     const double p = pf[c];
     const double* cc = C + c * ldc;
-    for (std::size_t g = 0; g < G; ++g) a[g] = a[g] + load_lanes(cc + g * kLanes) * p;
+    for (std::size_t g = 0; g < G; ++g) a[g] = fused(load_lanes(cc + g * kLanes), broadcast(p), a[g]);
   }
   for (std::size_t c = 0; c < nb; ++c) {
     const double p = pb[c];
     const double* cc = C + (nf + c) * ldc;
-    for (std::size_t g = 0; g < G; ++g) a[g] = a[g] + load_lanes(cc + g * kLanes) * p;
+    for (std::size_t g = 0; g < G; ++g) a[g] = fused(load_lanes(cc + g * kLanes), broadcast(p), a[g]);
   }
   for (std::size_t g = 0; g < G; ++g) y[g] = a[g];
 }
@@ -186,27 +226,32 @@ void ConvergedSolver::multiply(const double* C, std::size_t ldc, std::size_t blo
   }
 }
 
-double ConvergedSolver::forward_pass() {
-  // Row k at sample j: launch_k·exp(slope_k·z_j + acc_k + Y_k(j)·h_j/2),
-  // then acc_k += Y_k(j)·(h_j + h_next)/2: the ramp's running integrals.
+ConvergedSolver::Pass ConvergedSolver::forward_pass() {
+  // Row k at sample j: launch_k·exp(E_k(j)) with E_k(j) = slope_k·z_j +
+  // acc_k + Y_k(j)·h_j/2, then acc_k += Y_k(j)·(h_j + h_next)/2: the ramp's
+  // running integrals. E of the pass before is in E_, which this pass
+  // overwrites after comparing.
   const std::size_t blocks = ldf_ / kLanes, nz = nz_;
   const double* h = in_.h;
-  std::vector<Lanes> work(6 * blocks, broadcast(0.0));
+  std::vector<Lanes> work(7 * blocks, broadcast(0.0));
   Lanes *acc = work.data(), *y = acc + blocks, *y1 = y + blocks, *y2 = y1 + blocks, *y3 = y2 + blocks,
-        *next = y3 + blocks;
+        *next = y3 + blocks, *arg = next + blocks;
   const VectorExp e;
-  double worst = 0.0;  // largest exponent correction left, in nepers
+  Pass pass;
+  Lanes moved = broadcast(0.0);
   for (std::size_t j = 0; j < nz; ++j) {
     const double diag = h[j] * 0.5, upper = (h[j] + h[std::min(j + 1, nz - 1)]) * 0.5, zj = in_.z[j];
     double* col = P_ + j * ld_;
+    double* E = E_.data() + j * ldf_;
     if (j == 0) {
       std::copy(launch_.begin(), launch_.begin() + static_cast<std::ptrdiff_t>(ldf_), col);
+      std::fill(E, E + ldf_, 0.0);
       multiply(CF_.data(), ldf_, blocks, 0, y);
     } else {
       const auto powers = [&](const Lanes* yj, double* out) {
         for (std::size_t b = 0; b < blocks; ++b) {
-          const Lanes arg = load_lanes(slope_.data() + b * kLanes) * zj + (acc[b] + yj[b] * diag);
-          store_lanes(out + b * kLanes, exp_times(e, arg, load_lanes(launch_.data() + b * kLanes)));
+          arg[b] = load_lanes(slope_.data() + b * kLanes) * zj + (acc[b] + yj[b] * diag);
+          store_lanes(out + b * kLanes, exp_times(e, arg[b], load_lanes(launch_.data() + b * kLanes)));
         }
       };
       for (std::size_t b = 0; b < blocks; ++b) next[b] = predict(j, y1[b], y2[b], y3[b]);
@@ -222,7 +267,14 @@ double ConvergedSolver::forward_pass() {
         std::copy(out, out + ldf_, col);
         if (!(bound > inner_tol_)) break;
       }
-      if (!(bound <= worst)) worst = bound;
+      if (!(bound <= pass.inner)) pass.inner = bound;
+      // How far the exponents moved since the pass before, over the rows
+      // with power.
+      for (std::size_t b = 0; b < blocks; ++b) {
+        const Lanes d = (arg[b] - load_lanes(E + b * kLanes)) * load_lanes(counted_.data() + b * kLanes);
+        moved = larger_magnitude(moved, d);
+        store_lanes(E + b * kLanes, arg[b]);
+      }
     }
     for (std::size_t b = 0; b < blocks; ++b) {
       acc[b] = acc[b] + y[b] * upper;
@@ -231,7 +283,9 @@ double ConvergedSolver::forward_pass() {
       y1[b] = y[b];
     }
   }
-  return worst;
+  for (std::size_t k = 0; k < kLanes; ++k)
+    if (!(moved[k] <= pass.change)) pass.change = moved[k];
+  return pass;
 }
 
 double ConvergedSolver::backward_pass() {
@@ -296,6 +350,77 @@ double ConvergedSolver::backward_pass() {
   return worst;
 }
 
+void ConvergedSolver::start_at(double level) {
+  // The forward channels attenuated only, and the counter-propagating ones
+  // that a backward pass makes of them, launched `level` nepers off.
+  const VectorExp e;
+  const std::size_t blocks = ldf_ / kLanes, nz = nz_, na = active_.size();
+  for (std::size_t j = 0; j < nz; ++j) {
+    double* E = E_.data() + j * ldf_;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const Lanes arg = load_lanes(slope_.data() + b * kLanes) * in_.z[j];
+      store_lanes(E + b * kLanes, arg);
+      store_lanes(P_ + j * ld_ + b * kLanes, exp_times(e, arg, load_lanes(launch_.data() + b * kLanes)));
+    }
+  }
+  set_level(level);
+  if (na > 0) {
+    backward_pass();
+    x_ = gx_;
+  }
+}
+
+void ConvergedSolver::set_level(double level) {
+  // Shifts the launch powers of the mixed channels to `level` nepers off
+  // their own, and the iterate with them.
+  const double shift = level - level_;
+  for (std::size_t a = 0; a < active_.size(); ++a) launch_[active_[a]] = given_[a] * std::exp(level);
+  for (double& v : x_) v += shift;
+  level_ = level;
+}
+
+ConvergedSolver::Outcome ConvergedSolver::iterate(double tol_dB, std::size_t max_iterations, ConvergedReport& report) {
+  const std::size_t nz = nz_, na = active_.size();
+  mixing_.reset(na * nz, kMixingDepth);
+  // The mixing's step: plain while the residual falls; halved, with the
+  // history forgotten, whenever it grows well above the best so far.
+  double best_moved = std::numeric_limits<double>::infinity(), damping = 1.0;
+  for (std::size_t it = 1; it <= max_iterations; ++it) {
+    for (std::size_t j = 0; j < nz; ++j)
+      for (std::size_t a = 0; a < na; ++a) P_[active_[a] + j * ld_] = std::exp(x_[a + j * na]);
+    const Pass forward = forward_pass();
+    double inner = forward.inner;
+    // Nothing held fixed: one pass is the solution.
+    const double change = na == 0 ? 0.0 : forward.change;
+    const double back = backward_pass();
+    if (!(back <= inner)) inner = back;
+
+    double moved = 0.0;
+    for (std::size_t k = 0; k < na * nz; ++k) {
+      const double d = std::fabs(gx_[k] - x_[k]);
+      if (!(d <= moved)) moved = d;
+    }
+    bool finite = true;
+    for (std::size_t j = 0; j < nz && finite; ++j)
+      for (std::size_t r = 0; r < ld_; ++r) finite = finite && std::isfinite(P_[r + j * ld_]);
+    const double residual = kDbPerNeper * std::max({change, moved, inner});
+    ++report.iterations;
+    report.residual_dB = residual;
+    if (!finite || std::isnan(change) || std::isnan(moved) || std::isnan(inner)) return Outcome::overflow;
+    // Pumps too strong for the plain passes swing from undepleted to
+    // exhausted and back; the caller raises them gradually instead.
+    if (kDbPerNeper * moved > kSwing_dB) return Outcome::swinging;
+    if (residual <= tol_dB) return Outcome::converged;
+    if (moved > 2.0 * best_moved) {
+      damping = std::max(damping * 0.5, kLeastDamping);
+      mixing_.restart();
+    }
+    best_moved = std::min(best_moved, moved);
+    mixing_.next(x_.data(), gx_.data(), damping);
+  }
+  return Outcome::exhausted;
+}
+
 ConvergedReport ConvergedSolver::solve(const SpanInputs& in, double tol_dB, std::size_t max_iterations) {
   ConvergedReport report;
   if (in.N == 0 || in.nz == 0) {
@@ -320,76 +445,67 @@ ConvergedReport ConvergedSolver::solve(const SpanInputs& in, double tol_dB, std:
   // The mixed channels: counter-propagating ones with a positive launch
   // power (a zero one stays zero; a negative or NaN one has no profile).
   active_.clear();
+  given_.clear();
   bool impossible = false;
+  double counter_W = 0.0, forward_W = 0.0;
+  for (std::size_t r = 0; r < ldf_; ++r) forward_W += std::fabs(launch_[r]);
   for (std::size_t r = ldf_; r < ld_; ++r) {
     if (channel_[r] == N_) continue;
-    if (launch_[r] > 0.0 && std::isfinite(launch_[r]))
+    if (launch_[r] > 0.0 && std::isfinite(launch_[r])) {
       active_.push_back(r);
-    else if (!(launch_[r] == 0.0))
+      given_.push_back(launch_[r]);
+      counter_W += launch_[r];
+    } else if (!(launch_[r] == 0.0)) {
       impossible = true;
+    }
   }
   const std::size_t na = active_.size();
   x_.assign(na * nz, 0.0);
   gx_.assign(na * nz, 0.0);
-  mixing_.reset(na * nz, kMixingDepth);
-  // Start: the counter-propagating channels attenuated only.
-  const double zL = in.z[nz - 1];
-  for (std::size_t j = 0; j < nz; ++j)
-    for (std::size_t a = 0; a < na; ++a)
-      x_[a + j * na] = std::log(launch_[active_[a]]) + slope_[active_[a]] * (in.z[j] - zL);
-
-  double last_change = std::numeric_limits<double>::infinity();
-  for (std::size_t it = 1; it <= max_iterations && !impossible; ++it) {
-    for (std::size_t j = 0; j < nz; ++j)
-      for (std::size_t a = 0; a < na; ++a) P_[active_[a] + j * ld_] = std::exp(x_[a + j * na]);
-    double inner = forward_pass();
-
-    // How far the forward rows moved since the pass before, in dB: the
-    // largest |10·log10(new/old)| over the rows with power.
-    double up = 0.0, down = 0.0;
-    bool finite = true;
-    for (std::size_t j = 0; j < nz; ++j) {
-      const double* now = P_ + j * ld_;
-      double* before = prev_ + j * ldf_;
-      for (std::size_t r = 0; r < nf_; ++r) {
-        finite = finite && std::isfinite(now[r]);
-        if (before[r] != 0.0) {
-          const double q = (now[r] - before[r]) / before[r];
-          up = std::max(up, q);
-          down = std::min(down, q);
+  level_ = 0.0;
+  if (!impossible) {
+    start_at(0.0);
+    Outcome outcome = iterate(tol_dB, max_iterations, report);
+    if (outcome == Outcome::swinging || outcome == Outcome::overflow) {
+      // Continuation: the counter-propagating channels launched from 20 dB
+      // below the forward channels' total power up to their own power, a few dB at a time, each level solved
+      // loosely from the one before; a level that swings is approached in
+      // smaller steps.
+      const double ratio = std::max(counter_W / forward_W, 1.0);
+      double level = -std::log(ratio) - 20.0 / kDbPerNeper, step = kLevelStep_dB / kDbPerNeper;
+      std::vector<double> last_good;
+      start_at(level);
+      bool reached = false;
+      while (!reached && report.iterations < max_iterations) {
+        const bool final_level = level >= 0.0;
+        outcome = iterate(final_level ? tol_dB : kLevelTol_dB, max_iterations - report.iterations, report);
+        if (outcome == Outcome::converged) {
+          if (final_level) {
+            reached = true;
+            break;
+          }
+          last_good = x_;
+          const double next = std::min(level + step, 0.0);
+          set_level(next);
+          level = next;
+        } else if (outcome == Outcome::exhausted) {
+          break;
+        } else {
+          // Back to the last level solved, and a smaller step.
+          step *= 0.5;
+          if (step < kLeastLevelStep_dB / kDbPerNeper || last_good.empty()) break;
+          const double back = level - 2.0 * step;  // the last good level
+          level_ = back;
+          x_ = last_good;
+          const double next = back + step;
+          set_level(next);
+          level = next;
         }
-        before[r] = now[r];
       }
+      outcome = reached ? Outcome::converged : outcome;
     }
-    double change = it == 1 && na > 0 ? std::numeric_limits<double>::infinity()
-                                      : std::max(std::fabs(kDbPerNeper * std::log1p(up)),
-                                                 std::fabs(kDbPerNeper * std::log1p(down)));
-    if (it == 1 && na == 0) change = 0.0;  // nothing held fixed: the pass is the solution
-    const double back = backward_pass();
-    if (!(back <= inner)) inner = back;
-
-    double moved = 0.0;
-    for (std::size_t k = 0; k < na * nz; ++k) {
-      const double d = std::fabs(gx_[k] - x_[k]);
-      if (!(d <= moved)) moved = d;
-    }
-    for (std::size_t j = 0; j < nz && finite; ++j)
-      for (std::size_t r = ldf_; r < ld_; ++r) finite = finite && std::isfinite(P_[r + j * ld_]);
-    const double residual = std::max({change, kDbPerNeper * moved, kDbPerNeper * inner});
-    report.iterations = it;
-    report.residual_dB = residual;
-    if (!finite || std::isnan(residual) || std::isnan(moved) || std::isnan(inner)) {
-      impossible = true;
-      break;
-    }
-    if (residual <= tol_dB) {
-      report.converged = true;
-      return report;
-    }
-    // A step that made things much worse leaves the mixing to start afresh.
-    if (moved > 10.0 * last_change) mixing_.restart();
-    last_change = std::min(last_change, moved);
-    mixing_.next(x_.data(), gx_.data());
+    if (outcome == Outcome::converged) report.converged = true;
+    if (outcome == Outcome::overflow || outcome == Outcome::swinging) impossible = true;
   }
   if (impossible) {
     report.diverged = true;

@@ -45,7 +45,7 @@ struct ConvergedReport {
 class ConvergedSolver {
  public:
   // At most this many passes before giving up.
-  static constexpr std::size_t kMaxIterations = 60;
+  static constexpr std::size_t kMaxIterations = 150;
 
   // Solves the span to `tol_dB`: iterates until no channel's power at any
   // sample changes by more than tol_dB between two passes.
@@ -65,8 +65,19 @@ class ConvergedSolver {
   static double operations(double N, double nz);
 
  private:
+  // What a pass leaves: the largest exponent correction a step of its march
+  // left undone, and (forward passes) the largest change of a forward
+  // row's exponent since the pass before, both in nepers.
+  struct Pass {
+    double inner = 0.0, change = 0.0;
+  };
+  // How a run of passes ended.
+  enum class Outcome { converged, exhausted, swinging, overflow };
   void arrange(const SpanInputs& in);
-  double forward_pass();
+  void start_at(double level);
+  void set_level(double level);
+  Outcome iterate(double tol_dB, std::size_t max_iterations, ConvergedReport& report);
+  Pass forward_pass();
   double backward_pass();
   // Y rows [r0, r0 + 8·blocks) of the padded matrix C (ldc rows, N
   // columns) times column j of the profile.
@@ -81,16 +92,18 @@ class ConvergedSolver {
   std::vector<double> CF_, CB_;
   // Per row (padding zero): slope -Dir·A2, launch power, and the largest
   // |row sums| of the coupling among forward and among backward rows.
-  std::vector<double> slope_, launch_;
+  std::vector<double> slope_, launch_, counted_;  // counted_: 1 for a forward row with power, else 0
   double rowsum_f_ = 0.0, rowsum_b_ = 0.0, inner_tol_ = 0.0;
-  std::vector<double> P_store_, prev_store_;
+  std::vector<double> P_store_;
   double* P_ = nullptr;     // ld_ × nz profile: forward rows, then backward rows
-  double* prev_ = nullptr;  // the forward rows of the pass before
+  std::vector<double> E_;   // ldf_ × nz: the forward rows' exponents, P = launch·exp(E)
   // Log-powers of the counter-propagating channels with a positive launch
   // power, sample by sample (the Anderson iterate), and what a backward pass
   // makes of them.
   std::vector<double> x_, gx_;
   std::vector<std::size_t> active_;  // rows in x_, in order
+  std::vector<double> given_;        // their launch powers
+  double level_ = 0.0;               // nepers their launch powers are shifted by (continuation)
   AndersonMixing mixing_;
 };
 

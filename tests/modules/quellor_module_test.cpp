@@ -364,7 +364,7 @@ TEST(Quellor, NamesTheSpanThatDidNotConverge) {
   const long before = own_host::live_arrays();
   HostError e = call_error(1, {link.get()});
   EXPECT_EQ(e.id, "Quellor:notConverged");
-  EXPECT_EQ(e.message.rfind("Span 1 did not converge: after 60 iterations its powers still change by ", 0), 0u)
+  EXPECT_EQ(e.message.rfind("Span 1 did not converge: after 150 iterations its powers still change by ", 0), 0u)
       << e.message;
   EXPECT_NE(e.message.find(" dB from one iteration to the next, more than solver_tol_dB = 1e-300."),
             std::string::npos)

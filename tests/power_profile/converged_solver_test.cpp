@@ -48,6 +48,9 @@ TEST(ConvergedSolver, MeetsItsBoundaryConditionsAndTheDiscreteEquationsWithStron
       {"counter-pumped", {0.6, 0.4, 0.3, 0.3}, {-1, -1, -1, -1}, 25},
       {"co-pumped", {0.6, 0.4, 0.3, 0.3}, {1, 1, 1, 1}, 1},
       {"bidirectional", {0.6, 0.4, 0.3, 0.3}, {1, -1, 1, -1}, 15},
+      // 2.5 W: the plain passes swing between undepleted and exhausted pumps;
+      // the counter-pumps are raised to their power over several levels.
+      {"counter-pumped, 2.5 W", {1.0, 0.6, 0.5, 0.4}, {-1, -1, -1, -1}, 120},
       {"example span", example_span::kExamplePumps_W, example_span::kCounter, 10},
   };
   for (const Case& c : cases) {
@@ -124,14 +127,14 @@ TEST(ConvergedSolver, ReportsTheSpanItCannotConvergeOrThatOverflows) {
     ASSERT_FALSE(s.diverged);
     ASSERT_TRUE(s.convergence.not_converged);
     EXPECT_EQ(*s.convergence.not_converged, 0u);
-    EXPECT_EQ(s.iterations[0], 60.0);
+    EXPECT_EQ(s.iterations[0], 150.0);
     EXPECT_GT(s.residual_dB[0], 1e-300);
   }
   {
-    // 100 kW pumps: the gain overflows, which is the divergence the ramp
-    // reports too.
+    // Signals of 1e300 W in span 1: the exponents overflow, which is the
+    // divergence the ramp reports too.
     test_link::Link link(5, 2, {10.0, 10.0}, 500.0);
-    link.P_pump_W[1] = link.P_pump_W[1 + 3] = 1e5;  // span 1 (rows 0-2 are spans 0, 1 and the end), both pumps
+    for (std::size_t k = 0; k < 5; ++k) link.P_signal_W[1 + 3 * k] = 1e300;  // rows 0-2: spans 0, 1 and the end
     const Solved s(link);
     ASSERT_TRUE(s.diverged);
     EXPECT_EQ(*s.diverged, 1u);
