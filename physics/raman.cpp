@@ -1,17 +1,47 @@
 #include "physics/raman.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 
 #include "parallel/thread_pool.h"
 #include "physics/constants.h"
 
 namespace physics {
 
+namespace {
+
+// marcuse_area(c / (K·x), a) for the frequencies x a gain matrix meets, each
+// worked out once: a link's channel frequencies and their differences take
+// far fewer values than there are channel pairs. A value is the same bits
+// however often it is asked for.
+class AreaMemo {
+ public:
+  AreaMemo(double c, double K, double a) : c_(c), K_(K), a_(a) {}
+  double operator()(double x) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    const auto found = seen_.find(bits);
+    if (found != seen_.end()) return found->second;
+    const double area = marcuse_area(c_ / (K_ * x), a_);
+    seen_.emplace(bits, area);
+    return area;
+  }
+
+ private:
+  double c_, K_, a_;
+  std::unordered_map<std::uint64_t, double> seen_;  // by the frequency's bits
+};
+
+}  // namespace
+
 std::vector<double> raman_gain_matrix(std::size_t N, double c, const Fibre& fibre, const double* dF, const double* Fp,
                                       double fR, const GainCurve& curve) {
   const double a = fibre.core_radius;
   const double K = (kTwoPi * a) * fibre.NA;
   const double aref_p = marcuse_area(c / (K * fR), a);
+  AreaMemo area(c, K, a);
   std::vector<double> G(N * N, 0.0);
   for (std::size_t i = 0; i < N; ++i) {
     for (std::size_t k = 0; k < N; ++k) {
@@ -22,9 +52,9 @@ std::vector<double> raman_gain_matrix(std::size_t N, double c, const Fibre& fibr
       if (d == 0.0) continue;  // shift at the reference pump itself: no signal
       const double r = gain_curve_lookup(curve, delta);
       const double s = p - delta;
-      const double aref_s = marcuse_area(c / (K * d), a);
-      const double a_s = marcuse_area(c / (K * s), a);
-      const double a_p = marcuse_area(c / (K * p), a);
+      const double aref_s = area(d);
+      const double a_s = area(s);
+      const double a_p = area(p);
       const double v = r * ((s / d) * ((aref_s + aref_p) / (a_p + a_s)));
       G[at] = std::isfinite(v) ? v : 0.0;
     }

@@ -21,6 +21,9 @@ constexpr std::size_t kMixingDepth = 6;
 // digits each; two are the rule).
 constexpr std::size_t kMaxCorrections = 12;
 
+// Corrections of an exponent up to this size are applied to the power by
+// a second-order series instead of an exponential (error below d³/6).
+constexpr double kSeriesLimit = 1e-4;
 // The smallest step the mixing is damped to.
 constexpr double kLeastDamping = 1.0 / 16;
 // A pass that moves the counter-propagating channels by more than this
@@ -259,12 +262,34 @@ ConvergedSolver::Pass ConvergedSolver::forward_pass() {
       double bound = 0.0;
       for (std::size_t it = 0; it < kMaxCorrections; ++it) {
         multiply(CF_.data(), ldf_, blocks, j, y);
-        double* out = reinterpret_cast<double*>(next);  // the prediction is spent
-        powers(y, out);
+        // The corrected exponents differ from those of the powers in `col`
+        // by d = diag·(Y - Y_before). While every |d| <= kSeriesLimit the
+        // new powers are col·(1 + d + d²/2), within 2e-13 of exp (the
+        // tolerance of a step is 1e-11): one exponential per sample.
+        Lanes largest = broadcast(0.0);
+        for (std::size_t b = 0; b < blocks; ++b) {
+          const Lanes d = (y[b] - next[b]) * diag;
+          largest = larger_magnitude(largest, d);
+          next[b] = d;
+        }
+        double dmax = 0.0;
+        for (std::size_t k = 0; k < kLanes; ++k)
+          if (!(largest[k] <= dmax)) dmax = largest[k];
+        double* out = reinterpret_cast<double*>(next);
+        if (dmax <= kSeriesLimit) {
+          for (std::size_t b = 0; b < blocks; ++b) {
+            const Lanes d = next[b];
+            arg[b] = arg[b] + d;
+            store_lanes(out + b * kLanes, load_lanes(col + b * kLanes) * (1.0 + d * (1.0 + d * 0.5)));
+          }
+        } else {
+          powers(y, out);
+        }
         // The exponents of the new powers use Y of the old ones: they are
         // off by at most h/2 · max row sum · the largest change.
         bound = diag * rowsum_f_ * max_abs_difference(out, col, nf_);
         std::copy(out, out + ldf_, col);
+        for (std::size_t b = 0; b < blocks; ++b) next[b] = y[b];  // what the exponents now hold
         if (!(bound > inner_tol_)) break;
       }
       if (!(bound <= pass.inner)) pass.inner = bound;
