@@ -1,17 +1,19 @@
-function d = flatten_onoff_gain(p, target_dB, start_W, bounds_W, options, restarts)
+function d = flatten_onoff_gain(p, target_dB, start_W, bounds_W, options, restarts, held_W)
 % FLATTEN_ONOFF_GAIN  Pump powers that make the Raman on-off gain at the end
 % of a span as flat as possible around target_dB: one value for every
 % channel, or one per channel (in the order of center_signal) for a chosen
 % tilt.
 %   d = flatten_onoff_gain(p, target_dB, start_W)
-%   d = flatten_onoff_gain(p, target_dB, start_W, bounds_W, options, restarts)
+%   d = flatten_onoff_gain(p, target_dB, start_W, bounds_W, options, restarts, held_W)
 % p is a one-span link (spans are solved independently, so one tells what
-% the pumps do in every span alike); its pump wavelengths and directions
-% stay, only P_pump_W is chosen.  start_W: starting pump powers (1 x Nch_pump, W);
+% the pumps do in every span alike); its pump wavelengths, directions and
+% solver stay, only P_pump_W is chosen.  start_W: starting pump powers (1 x Nch_pump, W);
 % bounds_W = [lowest, highest] power of any pump (default [1e-3, 1] W);
 % options: optimset options for fminsearch (default TolX 1e-3, TolFun 1e-3,
 % MaxFunEvals 400); restarts: how often the search may start again from
-% its own result (default 1).
+% its own result (default 1); held_W: 1 x Nch_pump, NaN for a pump the
+% search chooses, a power (W) for one held at it (default all NaN; the
+% held entries of start_W are not read).
 %
 % fminsearch (Nelder-Mead, in MATLAB and Octave alike, no derivatives)
 % minimises the largest deviation of any channel's on-off gain from
@@ -26,7 +28,8 @@ function d = flatten_onoff_gain(p, target_dB, start_W, bounds_W, options, restar
 % that without them, both from Quellor's profiles (SPPs_z).
 %
 % Fields of d:
-%   P_W, start_W        pump powers at the optimum and at the start (W)
+%   P_W, start_W        pump powers at the optimum and at the start (W),
+%                       held pumps included
 %   gain_dB, start_gain_dB   on-off gain of every channel (dB)
 %   ripple_dB, start_ripple_dB   max - min of the on-off gain less the
 %                       target (dB; for one target, of the gain itself)
@@ -45,11 +48,20 @@ function d = flatten_onoff_gain(p, target_dB, start_W, bounds_W, options, restar
   if nargin < 6 || isempty(restarts)
     restarts = 1;
   end
+  if nargin < 7 || isempty(held_W)
+    held_W = NaN(1, p.Nch_pump);
+  end
+  held_W = held_W(:).';
+  if numel(held_W) ~= p.Nch_pump || all(~isnan(held_W))
+    error('flatten_onoff_gain:held', 'held_W needs one entry per pump (%d), NaN for at least one pump to choose.', ...
+          p.Nch_pump);
+  end
+  free = isnan(held_W);
   if p.Nspan ~= 1
     error('flatten_onoff_gain:spans', 'The link must have one span (Nspan = 1); it has %g.', p.Nspan);
   end
   start_W = start_W(:).';
-  if numel(start_W) ~= p.Nch_pump || any(~(start_W >= bounds_W(1) & start_W <= bounds_W(2)))
+  if numel(start_W) ~= p.Nch_pump || any(~(start_W(free) >= bounds_W(1) & start_W(free) <= bounds_W(2)))
     error('flatten_onoff_gain:start', 'The start needs one power per pump (%d) between %g and %g W.', p.Nch_pump, ...
           bounds_W(1), bounds_W(2));
   end
@@ -64,9 +76,10 @@ function d = flatten_onoff_gain(p, target_dB, start_W, bounds_W, options, restar
 
   log_lo = log(bounds_W(1));
   log_span = log(bounds_W(2)) - log_lo;
-  to_power = @(u) exp(log_lo + log_span * (1 + sin(u)) / 2);
-  % The start in u: the branch of asin in [-pi/2, pi/2].
-  u0 = asin(2 * (log(start_W) - log_lo) / log_span - 1);
+  to_power = @(u) with_held(held_W, free, exp(log_lo + log_span * (1 + sin(u)) / 2));
+  % The start in u (the chosen pumps only): the branch of asin in [-pi/2, pi/2].
+  u0 = asin(2 * (log(start_W(free)) - log_lo) / log_span - 1);
+  start_W(~free) = held_W(~free);
   gain_dB = @(P) 10 * log10(span_end_signal(with_pumps(p, P)) ./ unpumped_W);
   cost = @(u) max(abs(gain_dB(to_power(u)) - target_dB));
 
@@ -94,6 +107,11 @@ function d = flatten_onoff_gain(p, target_dB, start_W, bounds_W, options, restar
   d.deviation_dB = max(abs(d.gain_dB - target_dB));
   d.start_deviation_dB = max(abs(d.start_gain_dB - target_dB));
   d.time_s = toc(t0);
+end
+
+function P = with_held(held_W, free, chosen_W)
+  P = held_W;
+  P(free) = chosen_W;
 end
 
 function q = with_pumps(p, P_W)

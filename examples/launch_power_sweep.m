@@ -9,6 +9,8 @@
 %   workers      parallel workers; 1 = a plain loop; default: one per core
 %                (Octave needs its 'parallel' package for more than one)
 %   sweep_link   parameter struct of the link; default example_link_params(10, 100)
+%   solver       Quellor's solver; default 'converged' (profiles converged to
+%                1e-6 dB, fewer passes than the ramp's schedule); 'ramp'
 %   figure_dir   folder of the PNG figure; default figures/ beside this script
 % It prints the worst and mean GSNR of every point with each noise term on
 % its own, the optimum launch power (interpolated between the grid points)
@@ -27,9 +29,14 @@ end
 if ~exist('workers', 'var')
   workers = [];
 end
+if ~exist('solver', 'var') || isempty(solver)
+  solver = 'converged';
+end
 p = sweep_link;
+p.solver = solver;
 fprintf('Launch-power sweep: %d spans x %g km, %d channels, %d Raman pumps per span; %d points from %g to %g dBm per channel\n', ...
         p.Nspan, p.Ls_km(1), p.Nch_signal, p.Nch_pump, numel(sweep_dBm), min(sweep_dBm), max(sweep_dBm));
+fprintf('Quellor solver: %s\n', solver);
 
 s = sweep_launch_power(p, sweep_dBm, workers);
 fprintf('%d points evaluated in %.1f s (%s, %d workers)\n\n', numel(s.launch_dBm), s.time_s, s.engine, s.workers);

@@ -104,6 +104,7 @@ fprintf('ASE / NLI at the optimum %.4f dB (%.4f +- %.4f)\n', ratio_dB, 10 * log1
 % Eight channels of both bands, 6 points: the two workers share 3 batches.
 assert(~isempty(pkg('list', 'parallel')), 'the Octave package parallel (Debian octave-parallel) is installed');
 p8 = select_channels(base, 6:12:96);
+p8.solver = 'converged';  % as the example script sweeps
 x8 = (-2:1:3).';
 s1 = sweep_launch_power(p8, x8, 1);
 s2 = sweep_launch_power(p8, x8, 2);
@@ -119,6 +120,7 @@ sweep_dBm = -2:1:3;
 workers = 2;
 figure_dir = tempname();
 launch_power_sweep;
+assert(strcmp(p.solver, 'converged'), 'the script uses the converged solver by default');
 assert(isequal(strip(s), strip(s1)), 'the script sweeps the same points');
 [x_mean, g_mean] = curve_peak(x8, mean(s1.gsnr_dB, 2));
 assert(opt_dBm == x_mean && opt_gsnr_dB == g_mean, 'the script reports the optimum of the mean GSNR');
