@@ -47,8 +47,7 @@ double read_optional_positive(const StructView& v, const char* name, const char*
   if (f == nullptr || mxGetNumberOfElements(f) == 0) return fallback;
   const double x = read_scalar(v, name);
   if (!(x > 0.0 && std::isfinite(x)))
-    fail(v, std::string("Field '") + name + "' must be a positive, finite " + noun + "; it is " + number_text(x) +
-                ".");
+    fail(v, std::string("Field '") + name + "' must be a positive, finite " + noun + "; it is " + number_text(x) + ".");
   return x;
 }
 

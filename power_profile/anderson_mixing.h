@@ -26,7 +26,10 @@ class AndersonMixing {
   void next(double* x, const double* gx, double damping = 1.0);
 
   // Forgets the earlier steps: the next step is a plain one, x = g(x).
-  void restart() { count_ = 0; have_last_ = false; }
+  void restart() {
+    count_ = 0;
+    have_last_ = false;
+  }
 
   // Doubles held for vectors of n entries and `depth` steps.
   static double working_doubles(double n, double depth);

@@ -42,8 +42,8 @@ std::size_t whole_blocks(std::size_t n) { return (n + kLanes - 1) / kLanes * kLa
 // a·b + c rounded once, lane by lane: the same bits on every instruction set.
 inline Lanes fused(Lanes a, Lanes b, Lanes c) {
 #if defined(__AVX512F__)
-  return reinterpret_cast<Lanes>(_mm512_fmadd_pd(reinterpret_cast<__m512d>(a), reinterpret_cast<__m512d>(b),
-                                                 reinterpret_cast<__m512d>(c)));
+  return reinterpret_cast<Lanes>(
+      _mm512_fmadd_pd(reinterpret_cast<__m512d>(a), reinterpret_cast<__m512d>(b), reinterpret_cast<__m512d>(c)));
 #else
   Lanes r;
   for (std::size_t k = 0; k < kLanes; ++k) r[k] = std::fma(a[k], b[k], c[k]);
@@ -99,8 +99,8 @@ double ConvergedSolver::working_doubles(double N, double Nb, double nz) {
   const double ld = N + 2.0 * lanes, ldf = N + lanes, ldb = Nb + lanes;
   // The profile and the forward rows' exponents, the padded coupling rows,
   // the per-row vectors, the log-powers, their images and the mixing history.
-  return 2.0 * ld * nz + 2.0 * static_cast<double>(kAlignSlack) + N * (ldf + ldb) + 4.0 * ld +
-         2.0 * Nb * nz + AndersonMixing::working_doubles(Nb * nz, static_cast<double>(kMixingDepth)) + 8.0 * ld;
+  return 2.0 * ld * nz + 2.0 * static_cast<double>(kAlignSlack) + N * (ldf + ldb) + 4.0 * ld + 2.0 * Nb * nz +
+         AndersonMixing::working_doubles(Nb * nz, static_cast<double>(kMixingDepth)) + 8.0 * ld;
 }
 
 double ConvergedSolver::operations(double N, double nz) {
@@ -214,18 +214,41 @@ void ConvergedSolver::multiply(const double* C, std::size_t ldc, std::size_t blo
   std::size_t b = 0;
   for (; b + 12 <= blocks; b += 12) multiply_blocks<12>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
   switch (blocks - b) {
-    case 0: break;
-    case 1: multiply_blocks<1>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
-    case 2: multiply_blocks<2>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
-    case 3: multiply_blocks<3>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
-    case 4: multiply_blocks<4>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
-    case 5: multiply_blocks<5>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
-    case 6: multiply_blocks<6>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
-    case 7: multiply_blocks<7>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
-    case 8: multiply_blocks<8>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
-    case 9: multiply_blocks<9>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
-    case 10: multiply_blocks<10>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
-    default: multiply_blocks<11>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b); break;
+    case 0:
+      break;
+    case 1:
+      multiply_blocks<1>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      break;
+    case 2:
+      multiply_blocks<2>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      break;
+    case 3:
+      multiply_blocks<3>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      break;
+    case 4:
+      multiply_blocks<4>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      break;
+    case 5:
+      multiply_blocks<5>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      break;
+    case 6:
+      multiply_blocks<6>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      break;
+    case 7:
+      multiply_blocks<7>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      break;
+    case 8:
+      multiply_blocks<8>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      break;
+    case 9:
+      multiply_blocks<9>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      break;
+    case 10:
+      multiply_blocks<10>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      break;
+    default:
+      multiply_blocks<11>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      break;
   }
 }
 
@@ -364,7 +387,8 @@ double ConvergedSolver::backward_pass() {
       }
     }
     if (step == 0)
-      for (std::size_t a = 0; a < active_.size(); ++a) gx_[a + j * active_.size()] = std::log(launch[active_[a] - ldf_]);
+      for (std::size_t a = 0; a < active_.size(); ++a)
+        gx_[a + j * active_.size()] = std::log(launch[active_[a] - ldf_]);
     for (std::size_t b = 0; b < blocks; ++b) {
       acc[b] = acc[b] + y[b] * upper;
       y3[b] = y2[b];

@@ -95,8 +95,8 @@ class ConvergedSolver {
   std::vector<double> slope_, launch_, counted_;  // counted_: 1 for a forward row with power, else 0
   double rowsum_f_ = 0.0, rowsum_b_ = 0.0, inner_tol_ = 0.0;
   std::vector<double> P_store_;
-  double* P_ = nullptr;     // ld_ × nz profile: forward rows, then backward rows
-  std::vector<double> E_;   // ldf_ × nz: the forward rows' exponents, P = launch·exp(E)
+  double* P_ = nullptr;    // ld_ × nz profile: forward rows, then backward rows
+  std::vector<double> E_;  // ldf_ × nz: the forward rows' exponents, P = launch·exp(E)
   // Log-powers of the counter-propagating channels with a positive launch
   // power, sample by sample (the Anderson iterate), and what a backward pass
   // makes of them.

@@ -234,9 +234,8 @@ CallEstimate estimate_call(const ProfileFields& in, const std::size_t* nz, std::
     const double ratio_dB = 10.0 * std::log10(std::fmax(pump / signal, 1.0));
     const double ramp = std::isfinite(ratio_dB) ? std::fmax(20.0, std::ceil(ratio_dB * 10.0)) : 20.0;
     const double samples = static_cast<double>(nz[s]);
-    const double solve = in.solver == SolverKind::converged
-                             ? ConvergedSolver::operations(n, samples)
-                             : ramp * (2.0 * n * n * samples + 40.0 * n * samples);
+    const double solve = in.solver == SolverKind::converged ? ConvergedSolver::operations(n, samples)
+                                                            : ramp * (2.0 * n * n * samples + 40.0 * n * samples);
     e.operations += solve + samples * terms * terms + ns * (samples * terms + terms * terms);
     profiles += samples * (n + 1.0);
     largest = std::fmax(largest, samples);

@@ -125,13 +125,12 @@ void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::size_t s = *convergence.not_converged;
     char residual[32];
     std::snprintf(residual, sizeof residual, "%.3g", convergence.residual_dB[s]);
-    throw frame::ModuleError{
-        "Quellor:notConverged",
-        "Span " + std::to_string(s + 1) + " did not converge: after " +
-            std::to_string(static_cast<long long>(convergence.iterations[s])) +
-            " iterations its powers still change by " + residual +
-            " dB from one iteration to the next, more than solver_tol_dB = " + frame::number_text(in.solver_tol_dB) +
-            "."};
+    throw frame::ModuleError{"Quellor:notConverged",
+                             "Span " + std::to_string(s + 1) + " did not converge: after " +
+                                 std::to_string(static_cast<long long>(convergence.iterations[s])) +
+                                 " iterations its powers still change by " + residual +
+                                 " dB from one iteration to the next, more than solver_tol_dB = " +
+                                 frame::number_text(in.solver_tol_dB) + "."};
   }
 
   store_field(copy.get(), "SPPs_z", std::move(cells));

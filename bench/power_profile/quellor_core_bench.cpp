@@ -119,8 +119,8 @@ void BM_QuellorCore(benchmark::State& state) {
   std::vector<double> iterations(l.in.Nspan), residual(l.in.Nspan);
   for (auto _ : state) {
     power_profile::ConvergenceOutputs convergence{iterations.data(), residual.data(), {}};
-    const auto diverged = power_profile::compute_power_profiles(l.in, l.nz.data(), threads, profiles.data(),
-                                                                coeffs.data(), &convergence);
+    const auto diverged =
+        power_profile::compute_power_profiles(l.in, l.nz.data(), threads, profiles.data(), coeffs.data(), &convergence);
     if (diverged) state.SkipWithError("diverged");
     if (convergence.not_converged) state.SkipWithError("not converged");
     benchmark::DoNotOptimize(coeffs.data());

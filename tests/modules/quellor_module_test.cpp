@@ -366,8 +366,7 @@ TEST(Quellor, NamesTheSpanThatDidNotConverge) {
   EXPECT_EQ(e.id, "Quellor:notConverged");
   EXPECT_EQ(e.message.rfind("Span 1 did not converge: after 150 iterations its powers still change by ", 0), 0u)
       << e.message;
-  EXPECT_NE(e.message.find(" dB from one iteration to the next, more than solver_tol_dB = 1e-300."),
-            std::string::npos)
+  EXPECT_NE(e.message.find(" dB from one iteration to the next, more than solver_tol_dB = 1e-300."), std::string::npos)
       << e.message;
   EXPECT_EQ(own_host::live_arrays(), before);
 }

@@ -82,8 +82,8 @@ struct Solved {
     link.in.solver_tol_dB = tol_dB;
     convergence.iterations = iterations.data();
     convergence.residual_dB = residual_dB.data();
-    diverged = power_profile::compute_power_profiles(link.in, link.nz.data(), 1, out.pointers.data(),
-                                                     out.coeffs.data(), &convergence);
+    diverged = power_profile::compute_power_profiles(link.in, link.nz.data(), 1, out.pointers.data(), out.coeffs.data(),
+                                                     &convergence);
   }
 };
 
@@ -100,8 +100,8 @@ TEST(ConvergedSolver, SolvesASpanWithoutCounterPumpsOrWithOneSampleInOnePass) {
     // to rounding when nothing is pinned at the span end.
     test_link::Outputs ramp(link);
     link.in.solver = SolverKind::ramp;
-    ASSERT_FALSE(power_profile::compute_power_profiles(link.in, link.nz.data(), 1, ramp.pointers.data(),
-                                                       ramp.coeffs.data()));
+    ASSERT_FALSE(
+        power_profile::compute_power_profiles(link.in, link.nz.data(), 1, ramp.pointers.data(), ramp.coeffs.data()));
     for (std::size_t k = 0; k < s.out.profiles[0].size(); ++k)
       EXPECT_NEAR(s.out.profiles[0][k], ramp.profiles[0][k], 1e-9 * ramp.profiles[0][k]);
   }

@@ -41,7 +41,8 @@ TEST(ComputePowerProfiles, EveryThreadCountGivesTheSameBits) {
     for (power_profile::SolverKind solver : {power_profile::SolverKind::ramp, power_profile::SolverKind::converged}) {
       Link link(c.signals, c.pumps, c.span_km, c.deltaz);
       link.in.solver = solver;
-      const std::string what = std::string(c.what) + (solver == power_profile::SolverKind::ramp ? ", ramp" : ", converged");
+      const std::string what =
+          std::string(c.what) + (solver == power_profile::SolverKind::ramp ? ", ramp" : ", converged");
       Outputs one(link);
       ASSERT_FALSE(
           power_profile::compute_power_profiles(link.in, link.nz.data(), 1, one.pointers.data(), one.coeffs.data()))

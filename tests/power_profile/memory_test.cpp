@@ -30,23 +30,25 @@ const Case kCases[] = {
 };
 
 TEST(PowerProfileEstimate, BoundsWhatTheCoreAllocates) {
-  for (const Case& c : kCases) {
-    const Link link(c.signals, c.pumps, c.span_km, 100.0);
-    Outputs out(link);
-    const power_profile::CallEstimate e = power_profile::estimate_call(link.in, link.nz.data(), c.threads);
-    std::size_t output_bytes = out.coeffs.size() * sizeof(double);
-    for (const std::vector<double>& p : out.profiles) output_bytes += p.size() * sizeof(double);
-    EXPECT_EQ(e.output_bytes, static_cast<double>(output_bytes)) << c.what;
+  for (power_profile::SolverKind solver : {power_profile::SolverKind::ramp, power_profile::SolverKind::converged})
+    for (const Case& c : kCases) {
+      Link link(c.signals, c.pumps, c.span_km, 100.0);
+      link.in.solver = solver;
+      Outputs out(link);
+      const power_profile::CallEstimate e = power_profile::estimate_call(link.in, link.nz.data(), c.threads);
+      std::size_t output_bytes = out.coeffs.size() * sizeof(double);
+      for (const std::vector<double>& p : out.profiles) output_bytes += p.size() * sizeof(double);
+      EXPECT_EQ(e.output_bytes, static_cast<double>(output_bytes)) << c.what;
 
-    const std::size_t before = counting_allocator::live_bytes();
-    counting_allocator::reset_peak();
-    ASSERT_FALSE(power_profile::compute_power_profiles(link.in, link.nz.data(), c.threads, out.pointers.data(),
-                                                       out.coeffs.data()));
-    const double used = static_cast<double>(counting_allocator::peak_bytes() - before);
-    EXPECT_EQ(counting_allocator::live_bytes(), before) << c.what;
-    EXPECT_LE(used, e.working_bytes) << c.what;
-    EXPECT_GT(used, 0.4 * e.working_bytes) << c.what << ": the estimate is far above the use";
-  }
+      const std::size_t before = counting_allocator::live_bytes();
+      counting_allocator::reset_peak();
+      ASSERT_FALSE(power_profile::compute_power_profiles(link.in, link.nz.data(), c.threads, out.pointers.data(),
+                                                         out.coeffs.data()));
+      const double used = static_cast<double>(counting_allocator::peak_bytes() - before);
+      EXPECT_EQ(counting_allocator::live_bytes(), before) << c.what;
+      EXPECT_LE(used, e.working_bytes) << c.what;
+      EXPECT_GT(used, 0.4 * e.working_bytes) << c.what << ": the estimate is far above the use";
+    }
 }
 
 TEST(PowerProfileEstimate, AFailedAllocationOnAWorkerEndsTheCallAndLeaksNothing) {
