@@ -67,11 +67,16 @@ inline Lanes exp_times(const VectorExp& e, Lanes arg, Lanes scale) {
 // Lane by lane the larger of |a| and |d| (a holds magnitudes); a NaN in d
 // is kept.
 inline Lanes larger_magnitude(Lanes a, Lanes d) {
-  for (std::size_t k = 0; k < kLanes; ++k) {
-    const double v = std::fabs(d[k]);
-    if (!(v <= a[k])) a[k] = v;
-  }
-  return a;
+  const Lanes v = d < 0.0 ? -d : d;  // |d|; a NaN stays NaN
+  return (v <= a) | (a != a) ? a : v;
+}
+
+// The largest lane of magnitudes (a NaN if any lane holds one).
+inline double largest_lane(Lanes a) {
+  double m = 0.0;
+  for (std::size_t k = 0; k < kLanes; ++k)
+    if (!(a[k] <= m)) m = a[k];
+  return m;
 }
 
 // The integrals' end point as the samples before predict it: the last value
@@ -83,13 +88,13 @@ inline Lanes predict(std::size_t steps, Lanes y1, Lanes y2, Lanes y3) {
   return (y1 - y2) * 3.0 + y3;
 }
 
-double max_abs_difference(const double* a, const double* b, std::size_t n) {
-  double d = 0.0;
-  for (std::size_t r = 0; r < n; ++r) {
-    const double v = std::fabs(a[r] - b[r]);
-    if (!(v <= d)) d = v;  // keeps a NaN
-  }
-  return d;
+// The largest |a - b| over `blocks` lane blocks (padding rows hold zeros in
+// both); a NaN is kept.
+double max_abs_difference(const double* a, const double* b, std::size_t blocks) {
+  Lanes m = broadcast(0.0);
+  for (std::size_t k = 0; k < blocks; ++k)
+    m = larger_magnitude(m, load_lanes(a + k * kLanes) - load_lanes(b + k * kLanes));
+  return largest_lane(m);
 }
 
 }  // namespace
@@ -295,9 +300,7 @@ ConvergedSolver::Pass ConvergedSolver::forward_pass() {
           largest = larger_magnitude(largest, d);
           next[b] = d;
         }
-        double dmax = 0.0;
-        for (std::size_t k = 0; k < kLanes; ++k)
-          if (!(largest[k] <= dmax)) dmax = largest[k];
+        const double dmax = largest_lane(largest);
         double* out = reinterpret_cast<double*>(next);
         if (dmax <= kSeriesLimit) {
           for (std::size_t b = 0; b < blocks; ++b) {
@@ -310,7 +313,7 @@ ConvergedSolver::Pass ConvergedSolver::forward_pass() {
         }
         // The exponents of the new powers use Y of the old ones: they are
         // off by at most h/2 · max row sum · the largest change.
-        bound = diag * rowsum_f_ * max_abs_difference(out, col, nf_);
+        bound = diag * rowsum_f_ * max_abs_difference(out, col, blocks);
         std::copy(out, out + ldf_, col);
         for (std::size_t b = 0; b < blocks; ++b) next[b] = y[b];  // what the exponents now hold
         if (!(bound > inner_tol_)) break;
@@ -331,8 +334,7 @@ ConvergedSolver::Pass ConvergedSolver::forward_pass() {
       y1[b] = y[b];
     }
   }
-  for (std::size_t k = 0; k < kLanes; ++k)
-    if (!(moved[k] <= pass.change)) pass.change = moved[k];
+  pass.change = largest_lane(moved);
   return pass;
 }
 
@@ -375,7 +377,7 @@ double ConvergedSolver::backward_pass() {
         multiply(CB_.data(), ldb, blocks, j, y);
         double* to = reinterpret_cast<double*>(out);
         powers(y, to);
-        bound = diag * rowsum_b_ * max_abs_difference(to, col, nb_);
+        bound = diag * rowsum_b_ * max_abs_difference(to, col, blocks);
         std::copy(to, to + ldb, col);
         if (!(bound > inner_tol_)) break;
       }
