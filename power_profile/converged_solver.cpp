@@ -207,15 +207,36 @@ inline void multiply_blocks(const double* C, std::size_t ldc, const double* pf, 
   for (std::size_t g = 0; g < G; ++g) y[g] = a[g];
 }
 
+// One lane block of rows (the backward rows, a handful of pumps): four
+// chains over the channels c = 0, 1, 2, 3 mod 4, each a fused multiply-add
+// chain from zero in ascending order, added as (s0 + s1) + (s2 + s3)
+// (deliberate: a single chain would wait on every addition).
+inline Lanes multiply_block_in_four(const double* C, std::size_t ldc, const double* pf, std::size_t nf,
+                                    const double* pb, std::size_t nb) {
+  Lanes a[4] = {broadcast(0.0), broadcast(0.0), broadcast(0.0), broadcast(0.0)};
+  const std::size_t n = nf + nb;
+  for (std::size_t c = 0; c < n; ++c) {
+    const double p = c < nf ? pf[c] : pb[c - nf];
+    a[c % 4] = fused(load_lanes(C + c * ldc), broadcast(p), a[c % 4]);
+  }
+  return (a[0] + a[1]) + (a[2] + a[3]);
+}
+
 }  // namespace
 
 void ConvergedSolver::multiply(const double* C, std::size_t ldc, std::size_t blocks, std::size_t j, Lanes* y) const {
   // One chain per row over the channels in profile-row order (forward rows,
   // then backward rows), whatever the grouping of the rows: the order of the
-  // sums is fixed. Up to 12 blocks at once keep the adders busy.
+  // sums is fixed. Up to 12 blocks at once keep the adders busy; a single
+  // block (up to eight rows, as the pumps of a backward pass) sums in four
+  // chains.
   const double* pf = P_ + j * ld_;
   const double* pb = pf + ldf_;
   const std::size_t nb = N_ - nf_;
+  if (blocks == 1) {
+    y[0] = multiply_block_in_four(C, ldc, pf, nf_, pb, nb);
+    return;
+  }
   std::size_t b = 0;
   for (; b + 12 <= blocks; b += 12) multiply_blocks<12>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
   switch (blocks - b) {
