@@ -17,8 +17,12 @@
 // equation (the integral's end point depends on the powers being found) by
 // a predictor and fixed-point corrections, to far below the tolerance.
 // Anderson mixing on the log-powers of the counter-propagating channels
-// accelerates the passes. A span without counter-propagating channels is an
-// initial-value problem: one forward pass solves it.
+// accelerates the passes (the first estimate of them: a backward pass
+// against the other channels attenuated only). Pumps strong enough to make
+// the passes swing between undepleted and exhausted are raised to their
+// launch power over a few levels instead (continuation). A span without
+// counter-propagating channels is an initial-value problem: one forward pass
+// solves it.
 //
 // The passes run on one thread, in a fixed order: the profiles are the same
 // bits whatever the thread count of the call.
@@ -44,7 +48,7 @@ struct ConvergedReport {
 
 class ConvergedSolver {
  public:
-  // At most this many passes before giving up.
+  // At most this many passes (over all continuation levels) before giving up.
   static constexpr std::size_t kMaxIterations = 150;
 
   // Solves the span to `tol_dB`: iterates until no channel's power at any
