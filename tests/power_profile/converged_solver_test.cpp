@@ -87,7 +87,7 @@ struct Solved {
   }
 };
 
-TEST(ConvergedSolver, SolvesASpanWithoutCounterPumpsOrWithOneSampleInOnePass) {
+TEST(ConvergedSolver, SolvesSpansWithoutCounterPumpsOrSignalsAndWithOneSample) {
   {
     // No pumps: an initial-value problem, one forward pass.
     test_link::Link link(13, 0, {60.0}, 100.0);
@@ -104,6 +104,22 @@ TEST(ConvergedSolver, SolvesASpanWithoutCounterPumpsOrWithOneSampleInOnePass) {
         power_profile::compute_power_profiles(link.in, link.nz.data(), 1, ramp.pointers.data(), ramp.coeffs.data()));
     for (std::size_t k = 0; k < s.out.profiles[0].size(); ++k)
       EXPECT_NEAR(s.out.profiles[0][k], ramp.profiles[0][k], 1e-9 * ramp.profiles[0][k]);
+  }
+  {
+    // Pumps and no signal (which the ramp cannot pin): the two counter-pumps
+    // only lose power to the fibre and to each other, and end at their
+    // launch power.
+    test_link::Link link(0, 2, {10.0}, 500.0);
+    const Solved s(link);
+    ASSERT_FALSE(s.diverged);
+    EXPECT_FALSE(s.convergence.not_converged);
+    EXPECT_LE(s.residual_dB[0], 1e-6);
+    const std::vector<double>& P = s.out.profiles[0];
+    const std::size_t nz = link.nz[0];
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_NEAR(P[nz - 1 + k * nz], 0.15, 1e-15);
+      EXPECT_LT(P[k * nz], 0.15 * 0.8);  // at least the 0.25 dB/km over 10 km
+    }
   }
   {
     // One sample (a span shorter than the step): every channel at its launch
