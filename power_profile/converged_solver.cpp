@@ -147,8 +147,9 @@ void ConvergedSolver::arrange(const SpanInputs& in) {
   const std::size_t ldb = ld_ - ldf_;
   CF_.assign(N * ldf_, 0.0);
   CB_.assign(N * ldb, 0.0);
-  // Column c of the coupling blocks multiplies the profile row of channel
-  // rows_in_order[c].
+  // Column c of the coupling blocks multiplies profile row c (c < nf_, a
+  // forward row) or ldf_ + c - nf_ (a backward row); the row sums of |Cd|
+  // within each set bound how a change of its powers moves its exponents.
   std::vector<double> rowsum(ld_, 0.0);
   for (std::size_t c = 0; c < N; ++c) {
     const std::size_t source = channel_[c < nf_ ? c : ldf_ + (c - nf_)];
@@ -165,7 +166,7 @@ void ConvergedSolver::arrange(const SpanInputs& in) {
       }
     }
   }
-  rowsum_f_ = *std::max_element(rowsum.begin(), rowsum.begin() + static_cast<std::ptrdiff_t>(ldf_));
+  rowsum_f_ = ldf_ > 0 ? *std::max_element(rowsum.begin(), rowsum.begin() + static_cast<std::ptrdiff_t>(ldf_)) : 0.0;
   rowsum_b_ = ldb > 0 ? *std::max_element(rowsum.begin() + static_cast<std::ptrdiff_t>(ldf_), rowsum.end()) : 0.0;
 
   slope_.assign(ld_, 0.0);
