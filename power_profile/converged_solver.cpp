@@ -537,7 +537,7 @@ ConvergedReport ConvergedSolver::solve(const SpanInputs& in, double tol_dB, std:
   gx_.assign(na * nz, 0.0);
   level_ = 0.0;
   if (!impossible) {
-    start_at(0.0);
+    if (na > 0) start_at(0.0);  // else the one forward pass needs no estimate
     Outcome outcome = iterate(tol_dB, max_iterations, report);
     if (outcome == Outcome::swinging || outcome == Outcome::overflow) {
       // Continuation: the counter-propagating channels launched from 20 dB
