@@ -68,7 +68,7 @@ inline Lanes exp_times(const VectorExp& e, Lanes arg, Lanes scale) {
 // is kept.
 inline Lanes larger_magnitude(Lanes a, Lanes d) {
   const Lanes v = d < 0.0 ? -d : d;  // |d|; a NaN stays NaN
-  return (v <= a) | (a != a) ? a : v;
+  return ((v <= a) | (a != a)) ? a : v;
 }
 
 // The largest lane of magnitudes (a NaN if any lane holds one).
