@@ -23,10 +23,12 @@ function varargout = Brenvik(varargin)
 %   results are bit-identical for any count.
 %
 %   See also QUELLOR, VARNOTH, VARNEX.
+%
+%   ramanlink @PROJECT_VERSION@ (Raman link toolkit), BSD 3-Clause license.
 
-% This file holds the help text only.  The compiled module Brenvik.<mexext> in the
-% same folder takes precedence over it, so this body runs only when the
-% module is missing.
+% This file holds the help text only; CMake fills in the version above.  The
+% compiled module Brenvik.<mexext> in the same folder takes precedence over it,
+% so this body runs only when the module is missing.
   error('Brenvik:notBuilt', ['The compiled module Brenvik.%s is missing beside %s.m; ' ...
          'build the toolkit and add its module folder to the path (see README.md).'], ...
         mexext(), mfilename('fullpath'));

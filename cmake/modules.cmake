@@ -3,6 +3,7 @@
 # gives
 #   <Name>_own     static library against our own host layer (C++ tests, fuzzers)
 #   <Name>_octave  <build>/octave/<Name>.mex for GNU Octave, help text beside it
+#                  (the HELP file with @PROJECT_VERSION@ filled in)
 #   <Name>_matlab  <Name>.mexa64 through FindMatlab, when LINK_TOOLKIT_MATLAB is on
 # and an install rule for the Octave module and its help text.  The shared
 # frame (host/) is one static library per host, because it sees that host's
@@ -17,6 +18,7 @@ set(LINK_FRAME_SOURCES
   ${PROJECT_SOURCE_DIR}/host/matrix_printer.cpp
   ${PROJECT_SOURCE_DIR}/host/resource_limits.cpp)
 set(LINK_VERSION_SOURCE ${PROJECT_SOURCE_DIR}/host/api_version.cpp)
+set(LINK_TOOLKIT_VERSION_SOURCE ${PROJECT_SOURCE_DIR}/host/toolkit_version.cpp)
 # Where `cmake --install` puts the modules, their help texts and the examples:
 # one folder to add to the Octave path.
 set(LINK_INSTALL_DIR raman_link_toolkit)
@@ -46,6 +48,9 @@ if(LINK_TOOLKIT_MATLAB)
 endif()
 
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
+# The project version for C++ (LINK_TOOLKIT_VERSION), from project().
+configure_file(${PROJECT_SOURCE_DIR}/cmake/link_toolkit_version.h.in
+               ${CMAKE_BINARY_DIR}/generated/link_toolkit_version.h @ONLY)
 
 # The frame libraries, one per host.
 function(link_add_frames)
@@ -103,9 +108,14 @@ function(add_link_module)
   add_library(${M_NAME}_own STATIC ${M_GLUE})
   target_link_libraries(${M_NAME}_own PUBLIC link_frame_own ${M_CORE})
 
+  # The help text with the project version filled in (@PROJECT_VERSION@).
+  set(help_m ${CMAKE_BINARY_DIR}/help/${M_NAME}.m)
+  configure_file(${M_HELP} ${help_m} @ONLY)
+
   if(LINK_TOOLKIT_OCTAVE)
     link_module_manifest(manifest_c ${M_NAME}_octave ${M_GLUE} link_frame_octave ${libraries})
-    add_library(${M_NAME}_octave MODULE ${M_GLUE} ${LINK_VERSION_SOURCE} ${manifest_c})
+    add_library(${M_NAME}_octave MODULE ${M_GLUE} ${LINK_VERSION_SOURCE} ${LINK_TOOLKIT_VERSION_SOURCE} ${manifest_c})
+    target_include_directories(${M_NAME}_octave PRIVATE ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${M_NAME}_octave PRIVATE link_frame_octave ${M_CORE})
     target_link_options(${M_NAME}_octave PRIVATE -Wl,-Bsymbolic)
     set_target_properties(${M_NAME}_octave PROPERTIES
@@ -113,18 +123,19 @@ function(add_link_module)
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/octave)
     # `help <Name>` reads the .m file beside the module; the compiled module
     # takes precedence for calls.
-    configure_file(${M_HELP} ${CMAKE_BINARY_DIR}/octave/${M_NAME}.m COPYONLY)
+    configure_file(${help_m} ${CMAKE_BINARY_DIR}/octave/${M_NAME}.m COPYONLY)
     install(TARGETS ${M_NAME}_octave LIBRARY DESTINATION ${LINK_INSTALL_DIR})
-    install(FILES ${M_HELP} DESTINATION ${LINK_INSTALL_DIR} RENAME ${M_NAME}.m)
+    install(FILES ${help_m} DESTINATION ${LINK_INSTALL_DIR})
   endif()
 
   if(LINK_TOOLKIT_MATLAB)
     # matlab_add_mex adds MATLAB's own version export, so ours is left out.
     link_module_manifest(manifest_c ${M_NAME}_matlab ${M_GLUE} link_frame_matlab ${libraries})
     matlab_add_mex(NAME ${M_NAME}_matlab OUTPUT_NAME ${M_NAME}
-      SRC ${M_GLUE} ${manifest_c} LINK_TO link_frame_matlab ${M_CORE})
+      SRC ${M_GLUE} ${LINK_TOOLKIT_VERSION_SOURCE} ${manifest_c} LINK_TO link_frame_matlab ${M_CORE})
+    target_include_directories(${M_NAME}_matlab PRIVATE ${CMAKE_BINARY_DIR}/generated)
     add_custom_command(TARGET ${M_NAME}_matlab POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${M_HELP} $<TARGET_FILE_DIR:${M_NAME}_matlab>/${M_NAME}.m
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${help_m} $<TARGET_FILE_DIR:${M_NAME}_matlab>/${M_NAME}.m
       COMMENT "Help text beside the MATLAB module ${M_NAME}")
   endif()
 endfunction()

@@ -28,10 +28,12 @@ function varargout = Varnex(varargin)
 %   count.
 %
 %   See also QUELLOR, BRENVIK, VARNOTH.
+%
+%   ramanlink @PROJECT_VERSION@ (Raman link toolkit), BSD 3-Clause license.
 
-% This file holds the help text only.  The compiled module Varnex.<mexext> in the
-% same folder takes precedence over it, so this body runs only when the
-% module is missing.
+% This file holds the help text only; CMake fills in the version above.  The
+% compiled module Varnex.<mexext> in the same folder takes precedence over it,
+% so this body runs only when the module is missing.
   error('Varnex:notBuilt', ['The compiled module Varnex.%s is missing beside %s.m; ' ...
          'build the toolkit and add its module folder to the path (see README.md).'], ...
         mexext(), mfilename('fullpath'));

@@ -26,10 +26,12 @@ function varargout = Varnoth(varargin)
 %   zeros(1,24) with ML_factor(9) = 1 gives the neutral factor 1.
 %
 %   See also QUELLOR, BRENVIK, VARNEX.
+%
+%   ramanlink @PROJECT_VERSION@ (Raman link toolkit), BSD 3-Clause license.
 
-% This file holds the help text only.  The compiled module Varnoth.<mexext> in the
-% same folder takes precedence over it, so this body runs only when the
-% module is missing.
+% This file holds the help text only; CMake fills in the version above.  The
+% compiled module Varnoth.<mexext> in the same folder takes precedence over it,
+% so this body runs only when the module is missing.
   error('Varnoth:notBuilt', ['The compiled module Varnoth.%s is missing beside %s.m; ' ...
          'build the toolkit and add its module folder to the path (see README.md).'], ...
         mexext(), mfilename('fullpath'));

@@ -36,10 +36,12 @@ function varargout = Quellor(varargin)
 %   Next: [raman_ase, amp_ase] = Brenvik(q);  sci = Varnoth(q);  xci = Varnex(q);
 %
 %   See also BRENVIK, VARNOTH, VARNEX.
+%
+%   ramanlink @PROJECT_VERSION@ (Raman link toolkit), BSD 3-Clause license.
 
-% This file holds the help text only.  The compiled module Quellor.<mexext> in the
-% same folder takes precedence over it, so this body runs only when the
-% module is missing.
+% This file holds the help text only; CMake fills in the version above.  The
+% compiled module Quellor.<mexext> in the same folder takes precedence over it,
+% so this body runs only when the module is missing.
   error('Quellor:notBuilt', ['The compiled module Quellor.%s is missing beside %s.m; ' ...
          'build the toolkit and add its module folder to the path (see README.md).'], ...
         mexext(), mfilename('fullpath'));

@@ -1,5 +1,7 @@
 #include "zip_writer.h"
 
+#include "link_toolkit_version.h"
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -105,6 +107,7 @@ std::string new_uuid() {
 std::string manifest_json(const std::string& uuid) {
   nlohmann::ordered_json j;
   j["bundle.symbolic_name"] = uuid;
+  j["bundle.version"] = LINK_TOOLKIT_VERSION;
   j["mw"]["mex"] = {{"apiVersion", 730}, {"release", "R2024b"}, {"threadpoolSafe", 0}};
   return j.dump();
 }

@@ -11,7 +11,7 @@ namespace manifest {
 // A random (version 4) UUID in its usual 8-4-4-4-12 text form.
 std::string new_uuid();
 
-// The manifest JSON for one build of one module.
+// The manifest JSON for one build of one module, with the toolkit version.
 std::string manifest_json(const std::string& uuid);
 
 // The archive bytes holding that JSON.

@@ -1,6 +1,7 @@
 // Reads each built module file as a user's host would: finds the version
 // manifest archive in it, inflates the manifest and checks its fields, and
-// loads the library to call its version export.
+// loads the library to call its version export.  The toolkit version expected
+// is the one CMake's project() sets (PROJECT_VERSION).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -99,6 +100,7 @@ TEST(ModuleFile, CarriesTheVersionManifest) {
         std::regex_match(uuid, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
         << uuid;
     uuids.insert(uuid);
+    EXPECT_EQ(j.at("bundle.version"), PROJECT_VERSION);
     const nlohmann::json& mex = j.at("mw").at("mex");
     EXPECT_EQ(mex.at("apiVersion"), 730);
     EXPECT_EQ(mex.at("release"), "R2024b");
@@ -122,6 +124,18 @@ TEST(ModuleFile, ExportsTheRequiredApiVersion) {
     EXPECT_EQ(release, 131659u);
     EXPECT_EQ(api, 120586240u);
     EXPECT_NE(dlsym(lib, "mexFunction"), nullptr);
+    dlclose(lib);
+  }
+}
+
+TEST(ModuleFile, ExportsTheToolkitVersion) {
+  for (const std::string& name : module_names()) {
+    SCOPED_TRACE(name);
+    void* lib = dlopen(module_path(name).c_str(), RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto version = static_cast<const char*>(dlsym(lib, "ramanlink_version"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(std::string(version), std::string("ramanlink ") + PROJECT_VERSION);
     dlclose(lib);
   }
 }
