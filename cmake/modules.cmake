@@ -42,6 +42,10 @@ if(LINK_TOOLKIT_OCTAVE)
     find_program(OCTAVE_CLI octave-cli REQUIRED)
   endif()
 endif()
+if(LINK_TOOLKIT_OCTAVE)
+  # The Octave modules and nothing else (what the Octave package builds).
+  add_custom_target(octave_modules)
+endif()
 
 if(LINK_TOOLKIT_MATLAB)
   find_package(Matlab REQUIRED COMPONENTS MX_LIBRARY)
@@ -118,6 +122,7 @@ function(add_link_module)
     target_include_directories(${M_NAME}_octave PRIVATE ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${M_NAME}_octave PRIVATE link_frame_octave ${M_CORE})
     target_link_options(${M_NAME}_octave PRIVATE -Wl,-Bsymbolic)
+    add_dependencies(octave_modules ${M_NAME}_octave)
     set_target_properties(${M_NAME}_octave PROPERTIES
       OUTPUT_NAME ${M_NAME} PREFIX "" SUFFIX ".mex"
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/octave)
