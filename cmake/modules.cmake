@@ -5,7 +5,7 @@
 #   <Name>_octave  <build>/octave/<Name>.mex for GNU Octave, help text beside it
 #                  (the HELP file with @PROJECT_VERSION@ filled in)
 #   <Name>_matlab  <Name>.mexa64 through FindMatlab, when LINK_TOOLKIT_MATLAB is on
-# and an install rule for the Octave module and its help text.  The shared
+# and install rules for the modules and their help text.  The shared
 # frame (host/) is one static library per host, because it sees that host's
 # mex.h; the host-free cores are linked as they are.  Every registered name is
 # kept in the global property LINK_MODULES for the tests and fuzzers.
@@ -142,5 +142,7 @@ function(add_link_module)
     add_custom_command(TARGET ${M_NAME}_matlab POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${help_m} $<TARGET_FILE_DIR:${M_NAME}_matlab>/${M_NAME}.m
       COMMENT "Help text beside the MATLAB module ${M_NAME}")
+    install(TARGETS ${M_NAME}_matlab LIBRARY DESTINATION ${LINK_INSTALL_DIR})
+    install(FILES ${help_m} DESTINATION ${LINK_INSTALL_DIR})
   endif()
 endfunction()
