@@ -8,6 +8,12 @@ octave="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
+# The license travels with the install, and the help texts carry the version.
+test -f "$work/prefix/raman_link_toolkit/LICENSE" || { echo "LICENSE not installed"; exit 1; }
+if grep -l "@PROJECT_VERSION@" "$work"/prefix/raman_link_toolkit/{Quellor,Brenvik,Varnoth,Varnex}.m; then
+  echo "installed help texts without the version"
+  exit 1
+fi
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
 "$octave" --no-gui --norc --quiet --no-history --eval "
