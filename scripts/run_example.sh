@@ -18,6 +18,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 # Only the modules are needed here; scripts/build.sh builds everything.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target Quellor_octave Brenvik_octave Varnoth_octave Varnex_octave
+cmake --build build -j"$(nproc)" --target octave_modules
 cd examples
 octave-cli --no-gui --norc --quiet --no-history --eval "addpath('../build/octave'); ${script}; clear mex"
