@@ -35,7 +35,8 @@ test -f "$tarball" || { echo "no $tarball"; exit 1; }
 run_octave "addpath('$build/octave'); addpath('$src/examples'); addpath('$here');
   r = link_results(); save('-binary', 'reference.bin', 'r');" >/dev/null
 
-# Builds the modules again: two jobs, as the rest of the test command.
+# Builds the modules again, with at most two jobs: other tests run beside it
+# (pkg runs make with nproc jobs, which OMP_NUM_THREADS caps).
 echo "== pkg install"
 OMP_NUM_THREADS=2 run_octave "$pkg_setup pkg install -local '$tarball'; pkg list"
 
