@@ -19,6 +19,11 @@ constexpr std::size_t kMaxPanels = 1024;
 // uniform up to this many scales and geometric beyond, and their f panels few.
 constexpr double kResolvedScales = 32.0;
 constexpr std::size_t kFPanels = 2;
+// The antidiagonal term is integrated directly (no table reads it). Its σ
+// panels are capped here and its ν1 panels at four times as many: on the
+// validation links (docs/egn_model.md) the cap moves the interference by
+// under 0.01 dB, and it bounds the cost on long wide-band links.
+constexpr std::size_t kAntidiagonalPanels = 8;
 
 Complex span_term(const EgnSpan& s, double theta) {
   const double phase = theta * s.zeta;
@@ -229,13 +234,13 @@ void antidiagonal_integral(const std::vector<EgnSpan>& spans, double B, double* 
   std::vector<Complex> V(S);
   // σ = f3 − f over [−B, B]; for each σ, f with f and f+σ in the channel;
   // ν1 with f1 = f+ν1 and f2 = f+σ−ν1 in the channel.
-  const std::size_t sigma_panels = panels_for(2.0 * B, B * rate, 4.0, 16);
+  const std::size_t sigma_panels = panels_for(2.0 * B, B * rate, 4.0, kAntidiagonalPanels);
   gauss_panels(-B, B, sigma_panels, [&](double sigma, double ws) {
     const double f_lo = std::fmax(-h, -h - sigma), f_hi = std::fmin(h, h - sigma);
     over(f_lo, f_hi, 2, [&](double f, double wf) {
       const double lo = std::fmax(-h - f, f + sigma - h), hi = std::fmin(h - f, f + sigma + h);
       std::fill(V.begin(), V.end(), Complex(0.0));
-      const std::size_t np = panels_for(hi - lo, 2.0 * B * rate, 4.0, 64);
+      const std::size_t np = panels_for(hi - lo, 2.0 * B * rate, 4.0, 4 * kAntidiagonalPanels);
       over(lo, hi, np, [&](double nu1, double w1) {
         const double theta = nu1 * (sigma - nu1);
         for (std::size_t s = 0; s < S; ++s) V[s] += w1 * (spans[s].amplitude * span_term(spans[s], theta));
