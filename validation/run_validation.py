@@ -1,6 +1,7 @@
 """Validation of the interference models against the split-step solver.
 
     /usr/bin/python3 validation/run_validation.py simulate   # split-step runs (about 15 min of one core)
+    /usr/bin/python3 validation/run_validation.py extend gaussian 5 12   # more seeds for one format
     /usr/bin/python3 validation/run_validation.py table      # toolkit values and the README table
 
 `simulate` exports the links with Octave (Quellor's profiles), runs the
@@ -76,6 +77,22 @@ def simulate():
         json.dump(out, f, indent=1)
 
 
+def extend(fmt, first, last):
+    """Adds seeds first..last of one format to every case of the results."""
+    path = os.path.join(RESULTS, "split_step.json")
+    with open(path) as f:
+        out = json.load(f)
+    seeds = list(range(first, last + 1))
+    for pumped in (0, 1):
+        link = manakov_ssf.Link(export(3, pumped, 0, False))
+        runs = [manakov_ssf.run(link, fmt, seed, [1, 3], out["n_symbols"], out["steps_per_span"]) for seed in seeds]
+        for n in (1, 3):
+            out["cases"]["n%d_p%d_%s" % (n, pumped, fmt)] += [r[n].tolist() for r in runs]
+    out.setdefault("extra_seeds", {})[fmt] = seeds
+    with open(path, "w") as f:
+        json.dump(out, f, indent=1)
+
+
 def table():
     with open(os.path.join(RESULTS, "split_step.json")) as f:
         ss = json.load(f)
@@ -125,4 +142,8 @@ def table():
 
 
 if __name__ == "__main__":
-    {"simulate": simulate, "table": table}[sys.argv[1] if len(sys.argv) > 1 else "simulate"]()
+    command = sys.argv[1] if len(sys.argv) > 1 else "simulate"
+    if command == "extend":  # extend <format> <first seed> <last seed>
+        extend(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+    else:
+        {"simulate": simulate, "table": table}[command]()
