@@ -74,7 +74,8 @@ void sci_gaussian_integral(const std::vector<EgnSpan>& spans, double B, double* 
   const double rate = phase_rate(spans) * B * B;  // radians per unit t
   if (S == 0) return;
   const double tau = rate > 0.0 ? 1.0 / rate : 0.25;
-  const std::vector<double> e = graded_edges(0.25, kFinest * tau, 4.0 * tau, 0.5 * tau, 16 * kMaxPanels);
+  // Uniform panels over which the phase turns by at most 4 rad (8 nodes).
+  const std::vector<double> e = graded_edges(0.25, kFinest * tau, 4.0 * tau, 4.0 * tau, 16 * kMaxPanels);
   std::vector<Complex> H(S);
   for (std::size_t p = 0; p + 1 < e.size(); ++p) {
     gauss_panels(e[p], e[p + 1], 1, [&](double t, double w) {
