@@ -12,18 +12,19 @@ constexpr double kCellPhase = 0.25;
 constexpr std::size_t kMaxCells = 4096;
 // Outer panels: geometric from this fraction of the scale on which the
 // integrand varies, uniform (at most kMaxPanels) beyond a few scales.
-constexpr double kFinest = 1e-5;
+constexpr double kFinest = 1e-3;
 constexpr std::size_t kMaxPanels = 1024;
 // Terms read from antiderivative tables turn with ν2 only through the parts of
 // the tables that oscillate, which fade like 1/(ν2·ν1·ζ): their ν2 panels are
 // uniform up to this many scales and geometric beyond, and their f panels few.
-constexpr double kResolvedScales = 32.0;
-constexpr std::size_t kFPanels = 2;
+constexpr double kResolvedScales = 16.0;
+constexpr std::size_t kFPanels = 1;
 // The antidiagonal term is integrated directly (no table reads it). Its σ
 // panels are capped here and its ν1 panels at four times as many: on the
-// validation links (docs/egn_model.md) the cap moves the interference by
-// under 0.01 dB, and it bounds the cost on long wide-band links.
-constexpr std::size_t kAntidiagonalPanels = 8;
+// validation links (docs/egn_model.md) caps of 4 and 32 give the same
+// interference to 0.01 dB, and on the 10-span 64 GBd example link the term
+// is a few per cent of the total; the cap bounds its cost there.
+constexpr std::size_t kAntidiagonalPanels = 4;
 
 Complex span_term(const EgnSpan& s, double theta) {
   const double phase = theta * s.zeta;
@@ -75,7 +76,8 @@ void sci_gaussian_integral(const std::vector<EgnSpan>& spans, double B, double* 
   if (S == 0) return;
   const double tau = rate > 0.0 ? 1.0 / rate : 0.25;
   // Uniform panels over which the phase turns by at most 4 rad (8 nodes).
-  const std::vector<double> e = graded_edges(0.25, kFinest * tau, 4.0 * tau, 4.0 * tau, 16 * kMaxPanels);
+  // μ has a logarithmic peak at 0: finer grading there than elsewhere.
+  const std::vector<double> e = graded_edges(0.25, 1e-3 * kFinest * tau, 4.0 * tau, 4.0 * tau, 16 * kMaxPanels);
   std::vector<Complex> H(S);
   for (std::size_t p = 0; p + 1 < e.size(); ++p) {
     gauss_panels(e[p], e[p + 1], 1, [&](double t, double w) {
@@ -227,7 +229,8 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
   });
 }
 
-void antidiagonal_integral(const std::vector<EgnSpan>& spans, double B, double* out) {
+void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<OddAntiderivative>& tables, double B,
+                           double* out) {
   const std::size_t S = spans.size();
   for (std::size_t s = 0; s < S; ++s) out[s] = 0.0;
   const double rate = phase_rate(spans);
@@ -244,7 +247,11 @@ void antidiagonal_integral(const std::vector<EgnSpan>& spans, double B, double* 
       const std::size_t np = panels_for(hi - lo, 2.0 * B * rate, 4.0, 4 * kAntidiagonalPanels);
       over(lo, hi, np, [&](double nu1, double w1) {
         const double theta = nu1 * (sigma - nu1);
-        for (std::size_t s = 0; s < S; ++s) V[s] += w1 * (spans[s].amplitude * span_term(spans[s], theta));
+        for (std::size_t s = 0; s < S; ++s) {
+          Complex g = tables[s].value(spans[s].a * theta);
+          if (std::isnan(g.real())) g = span_term(spans[s], theta);
+          V[s] += (w1 * spans[s].amplitude) * g;
+        }
       });
       Complex sum = 0.0;
       for (std::size_t s = 0; s < S; ++s) {

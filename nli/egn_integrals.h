@@ -61,8 +61,10 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
 
 // Antidiagonal self-channel correction term: for every s,
 //   out[s] = ∫df ∫dσ |∫dν1 H_s(ν1·(σ−ν1))|²
-// over f, f1, f3 = f+σ, f2 = f+σ−ν1 all in the channel.
-void antidiagonal_integral(const std::vector<EgnSpan>& spans, double B, double* out);
+// over f, f1, f3 = f+σ, f2 = f+σ−ν1 all in the channel. The span terms are
+// read from `tables` (coherent_span_tables, up to |q| = 2·|a|·B²).
+void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<OddAntiderivative>& tables, double B,
+                           double* out);
 
 // Cross-channel, Gaussian part, one span: ∫dν2 ∫df ∫dν1 |F(a·ν1·ν2)|² over the
 // same region as diagonal_integral. `table` from power_span_table.

@@ -86,7 +86,7 @@ void compute_sci_egn(const SciFields& in, const double* format_Phi, double* sci,
     const double phi = format_Phi ? format_Phi[ch] : 0.0;
     if (phi != 0.0) {
       double q_top = 0.0;
-      for (const EgnSpan& e : spans) q_top = std::fmax(q_top, std::fabs(e.a) * B * B);
+      for (const EgnSpan& e : spans) q_top = std::fmax(q_top, 2.0 * std::fabs(e.a) * B * B);
       const std::vector<OddAntiderivative> tables = coherent_span_tables(spans, q_top);
       const double B4 = (B * B) * (B * B);
       std::vector<double> sixth(S);
@@ -94,7 +94,7 @@ void compute_sci_egn(const SciFields& in, const double* format_Phi, double* sci,
       const double psi = sixth_order_parameter(phi);
       for (std::size_t s = 0; s < S; ++s)
         nsr[s] += (psi - phi * phi) * kSixteen81sts * sixth[s] / (B4 * B) - phi * kEighty81sts * corr[s] / B4;
-      antidiagonal_integral(spans, B, corr.data());
+      antidiagonal_integral(spans, tables, B, corr.data());
       for (std::size_t s = 0; s < S; ++s) nsr[s] -= phi * kSixteen81sts * corr[s] / B4;
     }
     for (std::size_t s = 0; s < S; ++s) sci[s + ch * S] = P[s] == 0.0 ? 0.0 : P[s + 1] * nsr[s];

@@ -53,6 +53,9 @@ struct OddAntiderivative {
   Complex tail_log = 0.0;
   double tail_inverse = 0.0;
   Complex operator()(double y) const;
+  // g(y) itself, cubic through the four nearest edges; NaN beyond the table,
+  // for the caller to evaluate g.
+  Complex value(double y) const;
 };
 
 // Tabulates ∫_0^y g over [0, Y] with cells no wider than h_max (at most
@@ -71,12 +74,17 @@ OddAntiderivative tabulate_odd_antiderivative(G&& g, double Y, double h_max, std
   t.g.resize(cells + 1);
   t.Q[0] = 0.0;
   t.g[0] = g(0.0);
+  // 4-point Gauss-Legendre per cell: g turns by at most a fraction of a
+  // radian over a cell, far below what the rule integrates exactly.
+  static constexpr double x4[2] = {0.33998104358485626, 0.86113631159405258};
+  static constexpr double w4[2] = {0.65214515486254614, 0.34785484513745386};
+  const double half = 0.5 * t.h;
   for (std::size_t k = 0; k < cells; ++k) {
-    const double a = t.h * static_cast<double>(k);
-    Complex sum = 0.0;
-    gauss_panels(a, a + t.h, 1, [&](double x, double w) { sum += w * g(x); });
+    const double mid = t.h * (static_cast<double>(k) + 0.5);
+    const Complex sum = (w4[0] * half) * (g(mid - half * x4[0]) + g(mid + half * x4[0])) +
+                        (w4[1] * half) * (g(mid - half * x4[1]) + g(mid + half * x4[1]));
     t.Q[k + 1] = t.Q[k] + sum;
-    t.g[k + 1] = g(a + t.h);
+    t.g[k + 1] = g(mid + half);
   }
   return t;
 }

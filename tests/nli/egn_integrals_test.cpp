@@ -209,7 +209,7 @@ TEST(EgnSelfChannel, AntidiagonalTermMatchesQuadratureInTheOriginalVariables) {
   const double B = 1.0, h = 0.5;
   const std::vector<EgnSpan> spans = two_spans(4.0);
   std::vector<double> got(2);
-  nli::antidiagonal_integral(spans, B, got.data());
+  nli::antidiagonal_integral(spans, nli::coherent_span_tables(spans, 2.0 * 4.0 * B * B), B, got.data());
   const int n = 5;
   for (std::size_t s = 0; s < 2; ++s) {
     const double ref = quad<double>(-h, h, n, [&](double f) {
