@@ -158,11 +158,13 @@ void diagonal_nodes(double rate, double delta, double B_i, double B_k, Body&& bo
 
 }  // namespace
 
-void diagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<OddAntiderivative>& tables,
-                       double delta, double B_i, double B_k, double* out) {
-  const std::size_t S = spans.size();
+void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, std::size_t count, double delta,
+                       double B_i, double B_k, double* out) {
+  const std::size_t S = count;
   for (std::size_t s = 0; s < S; ++s) out[s] = 0.0;
-  diagonal_nodes(phase_rate(spans), delta, B_i, B_k, [&](double nu2, const DiagonalRegion& r, double f, double w) {
+  double rate = 0.0;
+  for (std::size_t s = 0; s < S; ++s) rate = std::fmax(rate, std::fabs(spans[s].zeta) + std::fabs(spans[s].a) * spans[s].L);
+  diagonal_nodes(rate, delta, B_i, B_k, [&](double nu2, const DiagonalRegion& r, double f, double w) {
     Complex sum = 0.0;
     for (std::size_t s = 0; s < S; ++s) {
       const EgnSpan& sp = spans[s];

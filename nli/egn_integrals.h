@@ -48,8 +48,12 @@ OddAntiderivative power_span_table(const EgnSpan& span, double q_top);
 // over f ∈ victim, f2 = f+ν2 ∈ victim, f1 = f+ν1 and f1+ν2 ∈ the interferer
 // (Δ = 0 and B_k = B_i for the channel itself). `tables` from
 // coherent_span_tables of the interferer's spans.
-void diagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<OddAntiderivative>& tables,
-                       double delta, double B_i, double B_k, double* out);
+void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, std::size_t count, double delta,
+                       double B_i, double B_k, double* out);
+inline void diagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<OddAntiderivative>& tables,
+                              double delta, double B_i, double B_k, double* out) {
+  diagonal_integral(spans.data(), tables.data(), spans.size(), delta, B_i, B_k, out);
+}
 
 // Self-channel diagonal and sixth-order terms together: for every s,
 //   diagonal[s] = ∫df ∫dν2 |V_s(f, ν2)|²,   sixth[s] = ∫df |∫dν2 V_s(f, ν2)|²,

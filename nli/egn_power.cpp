@@ -1,6 +1,8 @@
 #include "nli/egn_power.h"
 
 #include <cmath>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "nli/egn_integrals.h"
@@ -53,6 +55,31 @@ void fill_profiles(std::vector<EgnSpan>& spans, std::size_t ch, const double* fi
     unit_span_coefficients(spans[s].L, fits + s + ch * Nspan, Nspan * Nch, spans[s].d);
 }
 
+// The runs of spans [first, last) at whose starts the channel is lit: a
+// channel dark at the start of a span holds nothing there, and what it
+// collected before is lost with its signal, so its build-up restarts after.
+std::vector<std::pair<std::size_t, std::size_t>> lit_runs(const double* P, std::size_t S) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  std::size_t s = 0;
+  while (s < S) {
+    while (s < S && P[s] == 0.0) ++s;
+    const std::size_t first = s;
+    while (s < S && P[s] != 0.0) ++s;
+    if (s > first) runs.emplace_back(first, s);
+  }
+  return runs;
+}
+
+// Spans [first, last) of a link function, their dispersion accumulated from
+// the first of them.
+std::vector<EgnSpan> sub_link(const std::vector<EgnSpan>& spans, std::size_t first, std::size_t last) {
+  std::vector<EgnSpan> sub(spans.begin() + static_cast<std::ptrdiff_t>(first),
+                           spans.begin() + static_cast<std::ptrdiff_t>(last));
+  const double start = sub.empty() ? 0.0 : sub[0].zeta;
+  for (EgnSpan& e : sub) e.zeta -= start;
+  return sub;
+}
+
 std::vector<SpanDispersion> dispersions(std::size_t S, const double* b2, const double* b3, const double* b4) {
   std::vector<SpanDispersion> d(S);
   for (std::size_t s = 0; s < S; ++s) d[s] = span_dispersion(b2[s], b3[s], b4[s]);
@@ -77,27 +104,35 @@ void compute_sci_egn(const SciFields& in, const double* format_Phi, double* sci,
     const double B = in.CH_BR[ch];
     std::vector<double> amplitude(S);
     for (std::size_t s = 0; s < S; ++s) amplitude[s] = gamma[s + ch * S] * P[s];
-    std::vector<EgnSpan> spans =
+    std::vector<EgnSpan> all =
         channel_spans(S, in.Ls_km, disp.data(), in.center_signal[ch] - in.freq_beta, amplitude.data());
-    fill_profiles(spans, ch, in.fitting_coeffi, S, C);
-    std::vector<double> nsr(S), corr(S);
-    sci_gaussian_integral(spans, B, nsr.data());
-    for (std::size_t s = 0; s < S; ++s) nsr[s] *= kSixteen27ths;
+    fill_profiles(all, ch, in.fitting_coeffi, S, C);
+    for (std::size_t s = 0; s < S; ++s) sci[s + ch * S] = 0.0;
     const double phi = format_Phi ? format_Phi[ch] : 0.0;
-    if (phi != 0.0) {
-      double q_top = 0.0;
-      for (const EgnSpan& e : spans) q_top = std::fmax(q_top, 2.0 * std::fabs(e.a) * B * B);
-      const std::vector<OddAntiderivative> tables = coherent_span_tables(spans, q_top);
-      const double B4 = (B * B) * (B * B);
-      std::vector<double> sixth(S);
-      self_channel_correction_integrals(spans, tables, B, corr.data(), sixth.data());
-      const double psi = sixth_order_parameter(phi);
-      for (std::size_t s = 0; s < S; ++s)
-        nsr[s] += (psi - phi * phi) * kSixteen81sts * sixth[s] / (B4 * B) - phi * kEighty81sts * corr[s] / B4;
-      antidiagonal_integral(spans, tables, B, corr.data());
-      for (std::size_t s = 0; s < S; ++s) nsr[s] -= phi * kSixteen81sts * corr[s] / B4;
+    for (const auto& run : lit_runs(P, S)) {
+      const std::vector<EgnSpan> spans = sub_link(all, run.first, run.second);
+      const std::size_t n = spans.size();
+      std::vector<double> nsr(n), corr(n);
+      sci_gaussian_integral(spans, B, nsr.data());
+      for (std::size_t s = 0; s < n; ++s) nsr[s] *= kSixteen27ths;
+      if (phi != 0.0) {
+        double q_top = 0.0;
+        for (const EgnSpan& e : spans) q_top = std::fmax(q_top, 2.0 * std::fabs(e.a) * B * B);
+        const std::vector<OddAntiderivative> tables = coherent_span_tables(spans, q_top);
+        const double B4 = (B * B) * (B * B);
+        std::vector<double> sixth(n);
+        self_channel_correction_integrals(spans, tables, B, corr.data(), sixth.data());
+        const double psi = sixth_order_parameter(phi);
+        for (std::size_t s = 0; s < n; ++s)
+          nsr[s] += (psi - phi * phi) * kSixteen81sts * sixth[s] / (B4 * B) - phi * kEighty81sts * corr[s] / B4;
+        antidiagonal_integral(spans, tables, B, corr.data());
+        for (std::size_t s = 0; s < n; ++s) nsr[s] -= phi * kSixteen81sts * corr[s] / B4;
+      }
+      for (std::size_t s = 0; s < n; ++s) {
+        const std::size_t row = run.first + s;
+        sci[row + ch * S] = P[row + 1] * nsr[s];
+      }
     }
-    for (std::size_t s = 0; s < S; ++s) sci[s + ch * S] = P[s] == 0.0 ? 0.0 : P[s + 1] * nsr[s];
   });
 }
 
@@ -145,6 +180,7 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
     const double* P_i = in.P_signal_W + i * rows;
     const double B_i = in.CH_BR[i];
     std::vector<double> nsr(S, 0.0), corr(S);
+    const auto runs = lit_runs(P_i, S);
     for (std::size_t k = 0; k < C; ++k) {
       if (k == i || power[k].empty()) continue;
       const double B_k = in.CH_BR[k];
@@ -159,20 +195,27 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
         e.zeta = e.a * Z;
         e.amplitude = gamma[s + i * S] * in.P_signal_W[s + k * rows];
       }
-      double running = 0.0;
-      for (std::size_t s = 0; s < S; ++s) {
-        const double P_k = in.P_signal_W[s + k * rows];
-        if (P_k != 0.0 && P_i[s] != 0.0) {
-          const double G = cross_gaussian_integral(pair[s], power[k][s], delta, B_i, B_k);
-          const double gm = gamma[s + i * S];
-          running += kThirtyTwo27ths * (gm * gm) * (P_k * P_k) / (B_k * B_k * B_i) * G;
-        }
-        nsr[s] += running;
-      }
       const double phi = format_Phi ? format_Phi[k] : 0.0;
-      if (phi != 0.0) {
-        diagonal_integral(pair, coherent[k], delta, B_i, B_k, corr.data());
-        for (std::size_t s = 0; s < S; ++s) nsr[s] -= phi * kEighty81sts * corr[s] / (B_k * B_k * B_k * B_i);
+      for (const auto& run : runs) {
+        double running = 0.0;
+        for (std::size_t s = run.first; s < run.second; ++s) {
+          const double P_k = in.P_signal_W[s + k * rows];
+          if (P_k != 0.0) {
+            const double G = cross_gaussian_integral(pair[s], power[k][s], delta, B_i, B_k);
+            const double gm = gamma[s + i * S];
+            running += kThirtyTwo27ths * (gm * gm) * (P_k * P_k) / (B_k * B_k * B_i) * G;
+          }
+          nsr[s] += running;
+        }
+        if (phi != 0.0) {
+          // The tables carry each span's phase from the link's start; within
+          // a run every span shares the phase of the spans before it, which
+          // leaves |Σ|² as it is. The sums restart at the run's start.
+          diagonal_integral(pair.data() + run.first, coherent[k].data() + run.first, run.second - run.first, delta,
+                            B_i, B_k, corr.data());
+          for (std::size_t s = run.first; s < run.second; ++s)
+            nsr[s] -= phi * kEighty81sts * corr[s - run.first] / (B_k * B_k * B_k * B_i);
+        }
       }
     }
     for (std::size_t s = 0; s < S; ++s) nsr_total[s + i * S] = nsr[s];
