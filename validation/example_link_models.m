@@ -13,23 +13,10 @@ q = Quellor(p);
 ase = raman_ase + amp_ase;
 P = q.P_signal_W(2:end, :);
 S = q.Nspan;
-% 'gn': the SCI of every shorter link from a call on that link (the closed
-% form adds its whole-link coherence term to every row); XCI rows are already
-% those of the shorter links.
+% 'gn': Varnoth's second output holds the SCI of every shorter link; the
+% rows of XCI and ASE already are those of the shorter links.
 xci_gn = Varnex(q);
-sci_gn = zeros(S, q.Nch_signal);
-for s = 1:S
-  qs = q;
-  qs.Nspan = s;
-  for f = {'Ls_km', 'beta2_ps_2_per_km', 'beta3_ps_3_per_km', 'beta4_ps_4_per_km', 'n2', 'NA', 'a_fiber'}
-    qs.(f{1}) = q.(f{1})(1:s);
-  end
-  qs.P_signal_W = q.P_signal_W(1:s + 1, :);
-  qs.alpha_signal = q.alpha_signal(1:s, :);
-  qs.fitting_coeffi = q.fitting_coeffi(1:s, :, :);
-  r = Varnoth(qs);
-  sci_gn(s, :) = r(end, :);
-end
+[~, sci_gn] = Varnoth(q);
 qe = q;
 qe.nli_model = 'egn';
 qe.format_Phi = 0.68 * ones(1, q.Nch_signal);
