@@ -144,29 +144,29 @@ class Simulation:
         zm = 0.5 * (zb[1:] + zb[:-1])
         pb = self.profile_at(span, zb)
         pm = self.profile_at(span, zm)
-        spec = np.fft.fft(field, axis=1)
+        spectrum = np.fft.fft(field, axis=1)
         for j in range(steps):
             h = zb[j + 1] - zb[j]
             lin = np.exp(1j * self.dispersion_phase(span, 0.5 * h))
-            spec *= lin * np.sqrt(pm[j] / pb[j])[self.owner]
-            field = np.fft.ifft(spec, axis=1)
+            spectrum *= lin * np.sqrt(pm[j] / pb[j])[self.owner]
+            field = np.fft.ifft(spectrum, axis=1)
             power = np.abs(field[0]) ** 2 + np.abs(field[1]) ** 2
             field *= np.exp(1j * (8.0 / 9.0) * g * h * power)
-            spec = np.fft.fft(field, axis=1)
-            spec *= lin * np.sqrt(pb[j + 1] / pm[j])[self.owner]
+            spectrum = np.fft.fft(field, axis=1)
+            spectrum *= lin * np.sqrt(pb[j + 1] / pm[j])[self.owner]
         # Ideal gain back to the launch power of every channel.
-        spec *= (1.0 / np.sqrt(pb[-1]))[self.owner]
-        return np.fft.ifft(spec, axis=1)
+        spectrum *= (1.0 / np.sqrt(pb[-1]))[self.owner]
+        return np.fft.ifft(spectrum, axis=1)
 
     def receive(self, field, spans):
         """Symbols (channels x 2 x n_symbols) after the first `spans` spans."""
         link = self.link
         phase = sum(self.dispersion_phase(s, link.L[s]) for s in range(spans))
-        spec = np.fft.fft(field, axis=1) * np.exp(-1j * phase)
+        spectrum = np.fft.fft(field, axis=1) * np.exp(-1j * phase)
         rx = np.empty((len(link.f), 2, self.n_symbols), complex)
         for k in range(len(link.f)):
             h = rrc_spectrum(self.freq, link.rate[k], link.roll_off[k])
-            base = np.roll(spec, -self.bins[k], axis=1) * h
+            base = np.roll(spectrum, -self.bins[k], axis=1) * h
             rx[k] = np.fft.ifft(base, axis=1)[:, :: self.sps]
         return rx
 
