@@ -182,4 +182,32 @@ TEST(VarnexEgn, SameForEveryThreadCountAndFollowsTheSignalsGain) {
   }
 }
 
+// A victim dark at the start of span 2 holds nothing there and starts
+// afresh in span 3: its row 3 no longer depends on span 1 at all (here: an
+// interferer's fit there, which the incoherent sum and the coherent
+// correction would otherwise carry).
+TEST(VarnexEgn, ADarkVictimStartsAfreshAfterTheDarkSpan) {
+  fixture::LinkShape shape;
+  shape.spans = 3;
+  shape.signals = 3;
+  auto rows = [&](bool dark, double tweak) {
+    Array link = link_with_fits(shape);
+    own_host::set_field(link.get(), "nli_model", own_host::text("egn"));
+    own_host::set_field(link.get(), "format_Phi", own_host::row({1.0, 1.0, 1.0}));
+    double* P = mxGetPr(mxGetField(link.get(), 0, "P_signal_W"));
+    if (dark) P[1 + 1 * 4] = 0.0;  // channel 2 at the start of span 2
+    double* fits = mxGetPr(mxGetField(link.get(), 0, "fitting_coeffi"));
+    fits[0 + 0 * 3 + 1 * 9] *= tweak;  // interferer 1, span 1, z^1
+    own_host::Outputs out = own_host::call(1, {link.get()});
+    return own_host::values(out[0]);
+  };
+  const std::vector<double> dark = rows(true, 1.0), dark_other_fit = rows(true, 1.3);
+  const std::vector<double> lit = rows(false, 1.0), lit_other_fit = rows(false, 1.3);
+  const std::size_t row2 = 1 + 1 * 3, row3 = 2 + 1 * 3;
+  EXPECT_EQ(dark[row2], 0.0);
+  EXPECT_GT(dark[row3], 0.0);
+  EXPECT_NE(lit_other_fit[row3], lit[row3]);
+  EXPECT_EQ(dark_other_fit[row3], dark[row3]);
+}
+
 }  // namespace
