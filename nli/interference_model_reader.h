@@ -9,23 +9,18 @@
 
 #include "host/field_reader.h"
 #include "host/link_reader.h"
+#include "host/option_reader.h"
 #include "mex.h"
 
 namespace nli {
 
 enum class InterferenceModel { kGn, kEgn };
 
+// 'gn' (also when left out or empty) or 'egn', with the message every
+// optional choice of the toolkit gives.
 inline InterferenceModel read_interference_model(frame::LinkReader& r) {
-  const mxArray* f = mxGetField(r.view().s, 0, "nli_model");
-  if (f == nullptr) return InterferenceModel::kGn;
-  char text[8] = {};
-  const bool is_text = mxIsChar(f) && mxGetNumberOfElements(f) < sizeof text && mxGetString(f, text, sizeof text) == 0;
-  const std::string model = is_text ? text : "";
-  if (model == "gn") return InterferenceModel::kGn;
-  if (model == "egn") return InterferenceModel::kEgn;
-  r.fail("Field 'nli_model' must be the text 'gn' (the closed forms, also when left out) or 'egn' (the enhanced "
-         "GN model); it is " +
-         (is_text ? "'" + model + "'" : std::string(frame::kind_of(f))) + ".");
+  return frame::read_choice(r.view(), "nli_model", {"gn", "egn"}, 0) == 1 ? InterferenceModel::kEgn
+                                                                         : InterferenceModel::kGn;
 }
 
 // Null when format_Phi is left out (every channel Gaussian); otherwise one

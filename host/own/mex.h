@@ -51,7 +51,6 @@ int mxIsDouble(const mxArray *a);
 int mxIsComplex(const mxArray *a);
 int mxIsSparse(const mxArray *a);
 int mxIsChar(const mxArray *a);
-int mxGetString(const mxArray *a, char *buf, mwSize buflen);
 int mxIsNaN(double v);
 mxArray *mxGetCell(const mxArray *c, mwIndex i);
 /* The characters of a char array into buf (buflen bytes with the

@@ -97,20 +97,6 @@ int mxGetString(const mxArray* a, char* buf, mwSize buflen) {
 }
 int mxIsNaN(double v) { return std::isnan(v); }
 
-// As the MEX API: copies the text with a terminating zero; 1 when it is not a
-// char array or does not fit (the copy is then cut short), else 0.
-int mxGetString(const mxArray* a, char* buf, mwSize buflen) {
-  if (buflen == 0) return 1;
-  if (a->cls != mxCHAR_CLASS) {
-    buf[0] = '\0';
-    return 1;
-  }
-  const size_t n = a->chars.size() < buflen - 1 ? a->chars.size() : buflen - 1;
-  for (size_t i = 0; i < n; ++i) buf[i] = a->chars[i];
-  buf[n] = '\0';
-  return n < a->chars.size() ? 1 : 0;
-}
-
 mxArray* mxGetCell(const mxArray* c, mwIndex i) {
   if (c->cls != mxCELL_CLASS || i >= c->cells.size()) return nullptr;
   return c->cells[i];

@@ -129,8 +129,9 @@ TEST(VarnexEgn, RefusesAModelItDoesNotKnowAndAFormatParameterAboveOne) {
     const char* message_part;
   };
   const std::vector<Case> cases = {
-      {[](mxArray* s) { set_field(s, "nli_model", text("EGN")); }, "'nli_model' must be the text 'gn'"},
-      {[](mxArray* s) { set_field(s, "nli_model", own_host::scalar(1)); }, "or 'egn' (the enhanced GN model); it is"},
+      {[](mxArray* s) { set_field(s, "nli_model", text("EGN")); }, "Field 'nli_model' must be 'gn' or 'egn'; it is 'EGN'."},
+      {[](mxArray* s) { set_field(s, "nli_model", own_host::scalar(1)); },
+       "Field 'nli_model' must be a char array, 'gn' or 'egn'; it is"},
       {[](mxArray* s) {
          set_field(s, "nli_model", text("egn"));
          set_field(s, "format_Phi", row({0.68, 1.5, 0.0}));
