@@ -27,6 +27,14 @@ function varargout = Varnex(varargin)
 %   1024; every core when absent); the results are bit-identical for any
 %   count.
 %
+%   Optional: q.nli_model = 'egn' evaluates the enhanced GN model instead
+%   (integrated over each channel's spectrum and the true frequency region,
+%   with the modulation-format correction of each interferer from
+%   q.format_Phi, 1 x Nch_signal, Phi = 2 - E|x|^4/(E|x|^2)^2: QPSK 1,
+%   16QAM 0.68, 64QAM 0.619, 256QAM 0.605, Gaussian 0 when absent); row s is
+%   then the XCI of the link made of spans 1..s.  'gn' or absent: the closed
+%   form above.  See docs/egn_model.md.
+%
 %   See also QUELLOR, BRENVIK, VARNOTH.
 %
 %   ramanlink @PROJECT_VERSION@ (Raman link toolkit), BSD 3-Clause license.

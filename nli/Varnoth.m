@@ -25,6 +25,16 @@ function varargout = Varnoth(varargin)
 %   ML_factor holds the 24 coefficients of a fitted correction factor;
 %   zeros(1,24) with ML_factor(9) = 1 gives the neutral factor 1.
 %
+%   Optional: q.nli_model = 'egn' evaluates the enhanced GN model instead:
+%   integrated over the channel's spectrum and the true frequency region,
+%   coherent over the spans with the actual profiles, with the
+%   modulation-format correction from q.format_Phi (1 x Nch_signal,
+%   Phi = 2 - E|x|^4/(E|x|^2)^2: QPSK 1, 16QAM 0.68, 64QAM 0.619,
+%   256QAM 0.605, Gaussian 0 when absent); row s is then the SCI of the link
+%   made of spans 1..s.  It needs the neutral ML_factor.  'gn' or absent:
+%   the closed form.  q.num_threads (optional) sets the threads of 'egn'.
+%   See docs/egn_model.md.
+%
 %   See also QUELLOR, BRENVIK, VARNEX.
 %
 %   ramanlink @PROJECT_VERSION@ (Raman link toolkit), BSD 3-Clause license.

@@ -10,7 +10,9 @@
 #include "host/link_reader.h"
 #include "host/resource_limits.h"
 #include "mex.h"
+#include "nli/egn_power.h"
 #include "nli/interference_fields_reader.h"
+#include "nli/interference_model_reader.h"
 #include "nli/xci_power.h"
 
 namespace {
@@ -20,6 +22,8 @@ const frame::ModuleIdentity kModule{"Varnex", "Varnex:invalidInput", "Varnex:int
 // The link as read and the threads of the call.
 struct VarnexInput {
   nli::XciFields in;
+  nli::InterferenceModel model = nli::InterferenceModel::kGn;
+  const double* format_Phi = nullptr;
   std::size_t threads = 1;
 };
 
@@ -27,6 +31,8 @@ VarnexInput read_link(frame::LinkReader& r) {
   VarnexInput v;
   nli::XciFields& in = v.in;
   nli::read_interference_fields(r, in);
+  v.model = nli::read_interference_model(r);
+  if (v.model == nli::InterferenceModel::kEgn) v.format_Phi = nli::read_format_phi(r);
   v.threads = r.threads();
   const nli::XciCost cost = nli::xci_cost(in.Nspan, in.Nch, v.threads);
   const std::string size =
@@ -44,7 +50,13 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const nli::XciFields& in = input.in;
   frame::OwnedArray accumulated(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
   frame::OwnedArray per_span(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
-  if (in.Nspan * in.Nch > 0) nli::compute_xci(in, mxGetPr(accumulated.get()), mxGetPr(per_span.get()), input.threads);
+  if (in.Nspan * in.Nch > 0) {
+    if (input.model == nli::InterferenceModel::kEgn)
+      nli::compute_xci_egn(in, input.format_Phi, mxGetPr(accumulated.get()), mxGetPr(per_span.get()),
+                           input.threads);
+    else
+      nli::compute_xci(in, mxGetPr(accumulated.get()), mxGetPr(per_span.get()), input.threads);
+  }
   frame::hand_back(nlhs, plhs, accumulated, per_span);
 }
 

@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config octave liboctave-dev libeigen3-dev zlib1g-dev
           nlohmann-json3-dev libgtest-dev libbenchmark-dev gnuplot-nox fonts-freefont-otf ghostscript
-          octave-parallel clang libclang-rt-dev)
+          octave-parallel clang libclang-rt-dev python3-numpy)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -119,4 +119,96 @@ TEST(Varnex, ResultsAreTheSameForEveryThreadCount) {
   for (double threads : {2.0, 7.0, 0.0}) EXPECT_EQ(outputs(threads), one) << threads;
 }
 
+// The 'egn' model's fields: the model's name, and Φ of every signal.
+TEST(VarnexEgn, RefusesAModelItDoesNotKnowAndAFormatParameterAboveOne) {
+  using own_host::row;
+  using own_host::set_field;
+  using own_host::text;
+  struct Case {
+    std::function<void(mxArray*)> spoil;
+    const char* message_part;
+  };
+  const std::vector<Case> cases = {
+      {[](mxArray* s) { set_field(s, "nli_model", text("EGN")); }, "Field 'nli_model' must be 'gn' or 'egn'; it is 'EGN'."},
+      {[](mxArray* s) { set_field(s, "nli_model", own_host::scalar(1)); },
+       "Field 'nli_model' must be a char array, 'gn' or 'egn'; it is"},
+      {[](mxArray* s) {
+         set_field(s, "nli_model", text("egn"));
+         set_field(s, "format_Phi", row({0.68, 1.5, 0.0}));
+       },
+       "'format_Phi' must hold Φ = 2 − E|x|⁴/(E|x|²)² of every signal, a finite value of at most 1 (QPSK 1, 16QAM "
+       "0.68, 64QAM 0.619, Gaussian 0); element 2 is 1.5."},
+      {[](mxArray* s) {
+         set_field(s, "nli_model", text("egn"));
+         set_field(s, "format_Phi", row({0.68, 1.0}));
+       },
+       "'format_Phi' must have at least 3"},
+  };
+  for (const Case& c : cases) {
+    Array link = link_with_fits();
+    c.spoil(link.get());
+    const long before = own_host::live_arrays();
+    HostError e = call_error(2, {link.get()});
+    EXPECT_EQ(e.id, kId);
+    EXPECT_NE(e.message.find(c.message_part), std::string::npos) << e.message;
+    EXPECT_EQ(own_host::live_arrays(), before) << c.message_part;
+  }
+}
+
+// 'egn' shares its pairs out over the threads like 'gn', never a bit of the
+// result; an ideal gain at the link end scales the last row by its own factor
+// and nothing else (the noise follows the signal).
+TEST(VarnexEgn, SameForEveryThreadCountAndFollowsTheSignalsGain) {
+  fixture::LinkShape shape;
+  shape.spans = 2;
+  shape.signals = 4;
+  auto outputs = [&](double threads, double end_gain) {
+    Array link = link_with_fits(shape);
+    own_host::set_field(link.get(), "nli_model", own_host::text("egn"));
+    own_host::set_field(link.get(), "format_Phi", own_host::row({0.68, 1.0, 0.0, 0.619}));
+    own_host::set_field(link.get(), "num_threads", own_host::scalar(threads));
+    mxArray* P = mxGetField(link.get(), 0, "P_signal_W");
+    for (std::size_t ch = 0; ch < shape.signals; ++ch) mxGetPr(P)[shape.spans + ch * (shape.spans + 1)] *= end_gain;
+    own_host::Outputs out = own_host::call(2, {link.get()});
+    return own_host::values(out[0]);
+  };
+  const std::vector<double> one = outputs(1, 1.0);
+  EXPECT_EQ(outputs(2, 1.0), one);
+  EXPECT_EQ(outputs(3, 1.0), one);
+  const std::vector<double> doubled = outputs(1, 2.0);
+  for (std::size_t ch = 0; ch < shape.signals; ++ch) {
+    EXPECT_GT(one[ch * shape.spans], 0.0);
+    EXPECT_EQ(doubled[ch * shape.spans], one[ch * shape.spans]);
+    EXPECT_EQ(doubled[1 + ch * shape.spans], 2.0 * one[1 + ch * shape.spans]);
+  }
+}
+
+// A victim dark at the start of span 2 holds nothing there and starts
+// afresh in span 3: its row 3 no longer depends on span 1 at all (here: an
+// interferer's fit there, which the incoherent sum and the coherent
+// correction would otherwise carry).
+TEST(VarnexEgn, ADarkVictimStartsAfreshAfterTheDarkSpan) {
+  fixture::LinkShape shape;
+  shape.spans = 3;
+  shape.signals = 3;
+  auto rows = [&](bool dark, double tweak) {
+    Array link = link_with_fits(shape);
+    own_host::set_field(link.get(), "nli_model", own_host::text("egn"));
+    own_host::set_field(link.get(), "format_Phi", own_host::row({1.0, 1.0, 1.0}));
+    double* P = mxGetPr(mxGetField(link.get(), 0, "P_signal_W"));
+    if (dark) P[1 + 1 * 4] = 0.0;  // channel 2 at the start of span 2
+    double* fits = mxGetPr(mxGetField(link.get(), 0, "fitting_coeffi"));
+    fits[0 + 0 * 3 + 1 * 9] *= tweak;  // interferer 1, span 1, z^1
+    own_host::Outputs out = own_host::call(1, {link.get()});
+    return own_host::values(out[0]);
+  };
+  const std::vector<double> dark = rows(true, 1.0), dark_other_fit = rows(true, 1.3);
+  const std::vector<double> lit = rows(false, 1.0), lit_other_fit = rows(false, 1.3);
+  const std::size_t row2 = 1 + 1 * 3, row3 = 2 + 1 * 3;
+  EXPECT_EQ(dark[row2], 0.0);
+  EXPECT_GT(dark[row3], 0.0);
+  EXPECT_NE(lit_other_fit[row3], lit[row3]);
+  EXPECT_EQ(dark_other_fit[row3], dark[row3]);
+}
+
 }  // namespace

@@ -272,4 +272,54 @@ TEST(Varnoth, ADarkChannelCollectsNoInterference) {
   }
 }
 
+// 'egn' refuses a fitted correction factor, which belongs to the 'gn' closed
+// form, and takes the neutral one; nli_model 'gn' is the closed form, bit for
+// bit as without the field.
+TEST(VarnothEgn, RefusesAFittedCorrectionFactorAndLeavesGnAsItWas) {
+  Array link = link_with_fits();
+  const std::vector<double> gn = sci_of(link.get());
+  own_host::set_field(link.get(), "nli_model", own_host::text("gn"));
+  EXPECT_EQ(sci_of(link.get()), gn);
+
+  own_host::set_field(link.get(), "nli_model", own_host::text("egn"));
+  const std::vector<double> egn = sci_of(link.get());
+  ASSERT_EQ(egn.size(), gn.size());
+  for (std::size_t k = 0; k < egn.size(); ++k) EXPECT_GT(egn[k], 0.0);
+
+  for (int entry : {8, 9, 11, 22}) {  // the entries that move the factor off 1
+    std::vector<double> ml(24, 0.0);
+    ml[8] = 1.0;
+    ml[entry] += 0.5;
+    own_host::set_field(link.get(), "ML_factor", own_host::row(ml));
+    HostError e = call_error(1, {link.get()});
+    EXPECT_EQ(e.id, kId);
+    EXPECT_EQ(e.message,
+              "Field 'ML_factor' must be the neutral factor (zeros with ML_factor(9) = 1) when nli_model is 'egn': "
+              "the fitted correction factor belongs to the 'gn' closed form.")
+        << entry;
+  }
+  // Entries that leave the factor at 1 are accepted.
+  std::vector<double> ml(24, 0.0);
+  ml[8] = 1.0;
+  ml[10] = 3.0;
+  own_host::set_field(link.get(), "ML_factor", own_host::row(ml));
+  EXPECT_EQ(sci_of(link.get()), egn);
+}
+
+TEST(VarnothEgn, SameForEveryThreadCount) {
+  fixture::LinkShape shape;
+  shape.spans = 2;
+  shape.signals = 3;
+  auto sci = [&](double threads) {
+    Array link = link_with_fits(shape);
+    own_host::set_field(link.get(), "nli_model", own_host::text("egn"));
+    own_host::set_field(link.get(), "format_Phi", own_host::row({1.0, 0.68, 0.0}));
+    own_host::set_field(link.get(), "num_threads", own_host::scalar(threads));
+    return sci_of(link.get());
+  };
+  const std::vector<double> one = sci(1);
+  EXPECT_EQ(sci(2), one);
+  EXPECT_EQ(sci(3), one);
+}
+
 }  // namespace

@@ -1,0 +1,267 @@
+#include "nli/egn_integrals.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nli {
+
+namespace {
+
+// Table cells: the integrand turns by at most this many radians per cell.
+constexpr double kCellPhase = 0.25;
+constexpr std::size_t kMaxCells = 4096;
+// Outer panels: geometric from this fraction of the scale on which the
+// integrand varies, uniform (at most kMaxPanels) beyond a few scales.
+constexpr double kFinest = 1e-3;
+constexpr std::size_t kMaxPanels = 1024;
+// Terms read from antiderivative tables turn with ν2 only through the parts of
+// the tables that oscillate, which fade like 1/(ν2·ν1·ζ): their ν2 panels are
+// uniform up to this many scales and geometric beyond, and their f panels few.
+constexpr double kResolvedScales = 16.0;
+constexpr std::size_t kFPanels = 1;
+// The antidiagonal term is integrated directly (no table reads it). Its σ
+// panels are capped here and its ν1 panels at four times as many: on the
+// validation links (docs/egn_model.md) caps of 4 and 32 give the same
+// interference to 0.01 dB, and on the 10-span 64 GBd example link the term
+// is a few per cent of the total; the cap bounds its cost there.
+constexpr std::size_t kAntidiagonalPanels = 4;
+
+Complex span_term(const EgnSpan& s, double theta) {
+  const double phase = theta * s.zeta;
+  return Complex(std::cos(phase), std::sin(phase)) * span_profile_transform(s.L, s.d, s.a * theta);
+}
+
+double profile_end(const EgnSpan& s) {
+  double p = 0.0;
+  for (int m = 0; m < 10; ++m) p += s.d[m];
+  return p;
+}
+
+// Calls f(x, w) over [lo, hi] in `panels` Gauss panels, nothing if empty.
+template <class F>
+void over(double lo, double hi, std::size_t panels, F&& f) {
+  if (hi > lo) gauss_panels(lo, hi, panels, f);
+}
+
+// Panels over [lo, hi] such that a phase turning at `rate` per unit moves by
+// at most `per_panel` radians in each, at least 1, at most cap.
+std::size_t panels_for(double length, double rate, double per_panel, std::size_t cap) {
+  const double n = std::ceil(length * rate / per_panel);
+  if (!(n >= 1.0)) return 1;
+  return n > static_cast<double>(cap) ? cap : static_cast<std::size_t>(n);
+}
+
+}  // namespace
+
+double phase_rate(const std::vector<EgnSpan>& spans) {
+  double r = 0.0;
+  for (const EgnSpan& s : spans) r = std::fmax(r, std::fabs(s.zeta) + std::fabs(s.a) * s.L);
+  return r;
+}
+
+double product_density(double t) {
+  t = std::fabs(t);
+  if (!(t < 0.25)) return 0.0;
+  if (t == 0.0) return HUGE_VAL;
+  const double s = std::sqrt(1.0 - 4.0 * t);
+  // r+/r− = (1+s)/(1−s) with 1−s = 4t/(1+s), free of cancellation.
+  const double ratio = (1.0 + s) * (1.0 + s) / (4.0 * t);
+  return 2.0 * (std::log(ratio) - 2.0 * s);
+}
+
+void sci_gaussian_integral(const std::vector<EgnSpan>& spans, double B, double* out) {
+  const std::size_t S = spans.size();
+  for (std::size_t s = 0; s < S; ++s) out[s] = 0.0;
+  const double rate = phase_rate(spans) * B * B;  // radians per unit t
+  if (S == 0) return;
+  const double tau = rate > 0.0 ? 1.0 / rate : 0.25;
+  // Uniform panels over which the phase turns by at most 4 rad (8 nodes).
+  // μ has a logarithmic peak at 0: finer grading there than elsewhere.
+  const std::vector<double> e = graded_edges(0.25, 1e-3 * kFinest * tau, 4.0 * tau, 4.0 * tau, 16 * kMaxPanels);
+  std::vector<Complex> H(S);
+  for (std::size_t p = 0; p + 1 < e.size(); ++p) {
+    gauss_panels(e[p], e[p + 1], 1, [&](double t, double w) {
+      const double weight = 2.0 * w * product_density(t);  // μ is even in t and so is |H|²
+      Complex sum = 0.0;
+      for (std::size_t s = 0; s < S; ++s) {
+        sum += spans[s].amplitude * span_term(spans[s], B * B * t);
+        out[s] += weight * std::norm(sum);
+      }
+    });
+  }
+}
+
+std::vector<OddAntiderivative> coherent_span_tables(const std::vector<EgnSpan>& spans, double q_top) {
+  std::vector<OddAntiderivative> tables;
+  tables.reserve(spans.size());
+  for (const EgnSpan& s : spans) {
+    const double Z = s.a != 0.0 ? s.zeta / s.a : 0.0;  // accumulated length in this span's units
+    const double h = kCellPhase / (std::fabs(Z) + s.L);
+    OddAntiderivative t = tabulate_odd_antiderivative(
+        [&](double q) { return Complex(std::cos(q * Z), std::sin(q * Z)) * span_profile_transform(s.L, s.d, q); },
+        q_top, h, kMaxCells);
+    // Beyond the table only the first span keeps a non-oscillating part,
+    // F(q) ≈ i·p(0)/q; the others turn with e^{iqZ} and average out.
+    if (Z == 0.0) t.tail_log = Complex(0.0, s.d[0]);
+    tables.push_back(std::move(t));
+  }
+  return tables;
+}
+
+OddAntiderivative power_span_table(const EgnSpan& s, double q_top) {
+  OddAntiderivative t = tabulate_odd_antiderivative(
+      [&](double q) { return Complex(std::norm(span_profile_transform(s.L, s.d, q)), 0.0); }, q_top,
+      kCellPhase / s.L, kMaxCells);
+  // |F|² ≈ (p(0)² + p(L)² − 2·p(0)·p(L)·cos(qL))/q²: the average part.
+  const double end = profile_end(s);
+  t.tail_inverse = s.d[0] * s.d[0] + end * end;
+  return t;
+}
+
+namespace {
+
+// The region of the diagonal terms for one ν2: f over [f_lo, f_hi], and for
+// each f the ν1 interval [nu_lo − f, nu_hi − f].
+struct DiagonalRegion {
+  double f_lo, f_hi, nu_lo, nu_hi;
+};
+
+DiagonalRegion diagonal_region(double nu2, double delta, double B_i, double B_k) {
+  DiagonalRegion r;
+  r.f_lo = std::fmax(-0.5 * B_i, -0.5 * B_i - nu2);
+  r.f_hi = std::fmin(0.5 * B_i, 0.5 * B_i - nu2);
+  r.nu_lo = std::fmax(delta - 0.5 * B_k, delta - 0.5 * B_k - nu2);
+  r.nu_hi = std::fmin(delta + 0.5 * B_k, delta + 0.5 * B_k - nu2);
+  return r;
+}
+
+// ∫ over ν2 ∈ [−B_m, B_m] (both signs, graded towards 0) and, for each ν2,
+// over f; `body(nu2, f, w)` is called at every node.
+template <class Body>
+void diagonal_nodes(double rate, double delta, double B_i, double B_k, Body&& body) {
+  const double Bm = std::fmin(B_i, B_k);
+  const double reach = std::fabs(delta) + 0.5 * B_k;  // typical |ν1|
+  const double scale = rate > 0.0 ? 1.0 / (reach * rate) : Bm;
+  const std::vector<double> e =
+      graded_edges(Bm, kFinest * scale, 4.0 * scale, scale, kMaxPanels, kResolvedScales * scale);
+  for (int sign = -1; sign <= 1; sign += 2) {
+    for (std::size_t p = 0; p + 1 < e.size(); ++p) {
+      gauss_panels(e[p], e[p + 1], 1, [&](double x, double wx) {
+        const double nu2 = sign * x;
+        const DiagonalRegion r = diagonal_region(nu2, delta, B_i, B_k);
+        const std::size_t fp = panels_for(r.f_hi - r.f_lo, x * rate, 4.0, kFPanels);
+        over(r.f_lo, r.f_hi, fp, [&](double f, double wf) { body(nu2, r, f, wx * wf); });
+      });
+    }
+  }
+}
+
+}  // namespace
+
+void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, std::size_t count, double delta,
+                       double B_i, double B_k, double* out) {
+  const std::size_t S = count;
+  for (std::size_t s = 0; s < S; ++s) out[s] = 0.0;
+  double rate = 0.0;
+  for (std::size_t s = 0; s < S; ++s) rate = std::fmax(rate, std::fabs(spans[s].zeta) + std::fabs(spans[s].a) * spans[s].L);
+  diagonal_nodes(rate, delta, B_i, B_k, [&](double nu2, const DiagonalRegion& r, double f, double w) {
+    Complex sum = 0.0;
+    for (std::size_t s = 0; s < S; ++s) {
+      const EgnSpan& sp = spans[s];
+      const double k = sp.a * nu2;  // q = k·ν1
+      Complex V;
+      if (k == 0.0) {
+        V = (r.nu_hi - r.nu_lo) * tables[s].g[0];
+      } else {
+        V = (tables[s](k * (r.nu_hi - f)) - tables[s](k * (r.nu_lo - f))) / k;
+      }
+      sum += sp.amplitude * V;
+      out[s] += w * std::norm(sum);
+    }
+  });
+}
+
+double cross_gaussian_integral(const EgnSpan& span, const OddAntiderivative& table, double delta, double B_i,
+                               double B_k) {
+  double total = 0.0;
+  const double rate = std::fabs(span.a) * span.L;
+  diagonal_nodes(rate, delta, B_i, B_k, [&](double nu2, const DiagonalRegion& r, double f, double w) {
+    const double k = span.a * nu2;
+    const double V = k == 0.0 ? (r.nu_hi - r.nu_lo) * table.g[0].real()
+                              : ((table(k * (r.nu_hi - f)) - table(k * (r.nu_lo - f))) / k).real();
+    total += w * V;
+  });
+  return total;
+}
+
+void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
+                                       const std::vector<OddAntiderivative>& tables, double B, double* diagonal,
+                                       double* sixth) {
+  const std::size_t S = spans.size();
+  for (std::size_t s = 0; s < S; ++s) diagonal[s] = sixth[s] = 0.0;
+  const double rate = phase_rate(spans);
+  const double h = 0.5 * B;
+  const double scale = rate > 0.0 ? 1.0 / (h * rate) : B;
+  std::vector<Complex> W(S);
+  // f outer, ν2 inner on both sides of 0 (f + ν2 in the channel), graded towards 0.
+  gauss_panels(-h, h, 4, [&](double f, double wf) {
+    std::fill(W.begin(), W.end(), Complex(0.0));
+    for (int sign = -1; sign <= 1; sign += 2) {
+      const double top = sign > 0 ? h - f : h + f;
+      const std::vector<double> e =
+          graded_edges(top, kFinest * scale, 4.0 * scale, scale, kMaxPanels, kResolvedScales * scale);
+      for (std::size_t p = 0; p + 1 < e.size(); ++p) {
+        gauss_panels(e[p], e[p + 1], 1, [&](double x, double wx) {
+          const double nu2 = sign * x;
+          const DiagonalRegion r = diagonal_region(nu2, 0.0, B, B);
+          Complex sum = 0.0;
+          for (std::size_t s = 0; s < S; ++s) {
+            const EgnSpan& sp = spans[s];
+            const double k = sp.a * nu2;
+            const Complex V = k == 0.0 ? (r.nu_hi - r.nu_lo) * tables[s].g[0]
+                                       : (tables[s](k * (r.nu_hi - f)) - tables[s](k * (r.nu_lo - f))) / k;
+            sum += sp.amplitude * V;
+            diagonal[s] += wf * wx * std::norm(sum);
+            W[s] += wx * sum;
+          }
+        });
+      }
+    }
+    for (std::size_t s = 0; s < S; ++s) sixth[s] += wf * std::norm(W[s]);
+  });
+}
+
+void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<OddAntiderivative>& tables, double B,
+                           double* out) {
+  const std::size_t S = spans.size();
+  for (std::size_t s = 0; s < S; ++s) out[s] = 0.0;
+  const double rate = phase_rate(spans);
+  const double h = 0.5 * B;
+  std::vector<Complex> V(S);
+  // σ = f3 − f over [−B, B]; for each σ, f with f and f+σ in the channel;
+  // ν1 with f1 = f+ν1 and f2 = f+σ−ν1 in the channel.
+  const std::size_t sigma_panels = panels_for(2.0 * B, B * rate, 4.0, kAntidiagonalPanels);
+  gauss_panels(-B, B, sigma_panels, [&](double sigma, double ws) {
+    const double f_lo = std::fmax(-h, -h - sigma), f_hi = std::fmin(h, h - sigma);
+    over(f_lo, f_hi, 2, [&](double f, double wf) {
+      const double lo = std::fmax(-h - f, f + sigma - h), hi = std::fmin(h - f, f + sigma + h);
+      std::fill(V.begin(), V.end(), Complex(0.0));
+      const std::size_t np = panels_for(hi - lo, 2.0 * B * rate, 4.0, 4 * kAntidiagonalPanels);
+      over(lo, hi, np, [&](double nu1, double w1) {
+        const double theta = nu1 * (sigma - nu1);
+        for (std::size_t s = 0; s < S; ++s) {
+          Complex g = tables[s].value(spans[s].a * theta);
+          if (std::isnan(g.real())) g = span_term(spans[s], theta);
+          V[s] += (w1 * spans[s].amplitude) * g;
+        }
+      });
+      Complex sum = 0.0;
+      for (std::size_t s = 0; s < S; ++s) {
+        sum += V[s];
+        out[s] += ws * wf * std::norm(sum);
+      }
+    });
+  });
+}
+
+}  // namespace nli

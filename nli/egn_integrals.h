@@ -1,0 +1,80 @@
+// The frequency integrals of the 'egn' interference model for one victim
+// channel (docs/egn_model.md derives them). Frequencies are offsets from the
+// victim's centre (Hz); ν1 = f1 − f and ν2 = f2 − f, so that the phase of the
+// four-wave product at accumulated dispersion ζ is ν1·ν2·ζ. Channels are
+// rectangular: the victim on [−B_i/2, B_i/2], an interferer on Δ ± B_k/2.
+#ifndef LINK_TOOLKIT_EGN_INTEGRALS_H
+#define LINK_TOOLKIT_EGN_INTEGRALS_H
+
+#include <cstddef>
+#include <vector>
+
+#include "nli/egn_tables.h"
+
+namespace nli {
+
+// One span of a link function, H(θ) = Σ_s amplitude_s·e^{iθ·zeta_s}·F_s(a_s·θ):
+// length L (m), unit-span profile coefficients d, a = 4π²·β2 (rad/(m·Hz²)),
+// zeta = Σ of a·L over the spans before it (rad/Hz²) and the amplitude.
+struct EgnSpan {
+  double L = 0.0;
+  double d[10] = {};
+  double a = 0.0;
+  double zeta = 0.0;
+  double amplitude = 0.0;
+};
+
+// Highest rate (rad per Hz²) at which any span's phase turns with θ.
+double phase_rate(const std::vector<EgnSpan>& spans);
+
+// Self-channel, Gaussian part: for every s, out[s] = ∫_{−1/4}^{1/4} μ(t)·|H_s(B²t)|² dt
+// with H_s the link function of spans 0..s and μ the density of t = ν1·ν2/B²
+// over the channel's true region (f, f1, f2, f1+f2−f all in the channel).
+void sci_gaussian_integral(const std::vector<EgnSpan>& spans, double B, double* out);
+
+// μ(t) for a channel of unit width: 2·[ln(r+/r−) − 2·√(1−4|t|)], r± = (1 ± √(1−4|t|))/2,
+// 0 for |t| >= 1/4. ∫μ = 2/3, the volume of the region.
+double product_density(double t);
+
+// Per-span tables of ∫_0^q e^{iq'·zeta/a}·F(q') dq' (q = a·θ), shared by the
+// diagonal correction terms; `q_top` is the largest |q| a caller will read.
+std::vector<OddAntiderivative> coherent_span_tables(const std::vector<EgnSpan>& spans, double q_top);
+
+// ∫_0^q |F(q')|² dq' for one span.
+OddAntiderivative power_span_table(const EgnSpan& span, double q_top);
+
+// Diagonal correction term: for every s,
+//   out[s] = ∫dν2 ∫df |Σ_{s'<=s} amplitude_s'·∫dν1 e^{iθ·zeta}·F(aθ)|²,  θ = ν1·ν2,
+// over f ∈ victim, f2 = f+ν2 ∈ victim, f1 = f+ν1 and f1+ν2 ∈ the interferer
+// (Δ = 0 and B_k = B_i for the channel itself). `tables` from
+// coherent_span_tables of the interferer's spans.
+void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, std::size_t count, double delta,
+                       double B_i, double B_k, double* out);
+inline void diagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<OddAntiderivative>& tables,
+                              double delta, double B_i, double B_k, double* out) {
+  diagonal_integral(spans.data(), tables.data(), spans.size(), delta, B_i, B_k, out);
+}
+
+// Self-channel diagonal and sixth-order terms together: for every s,
+//   diagonal[s] = ∫df ∫dν2 |V_s(f, ν2)|²,   sixth[s] = ∫df |∫dν2 V_s(f, ν2)|²,
+// V_s(f, ν2) = Σ_{s'<=s} amplitude_s'·∫dν1 e^{iθ·zeta}·F(aθ) over f, f+ν1, f+ν2,
+// f+ν1+ν2 in the channel (diagonal[s] equals diagonal_integral with Δ = 0).
+void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
+                                       const std::vector<OddAntiderivative>& tables, double B, double* diagonal,
+                                       double* sixth);
+
+// Antidiagonal self-channel correction term: for every s,
+//   out[s] = ∫df ∫dσ |∫dν1 H_s(ν1·(σ−ν1))|²
+// over f, f1, f3 = f+σ, f2 = f+σ−ν1 all in the channel. The span terms are
+// read from `tables` (coherent_span_tables, up to |q| = 2·|a|·B²).
+void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<OddAntiderivative>& tables, double B,
+                           double* out);
+
+// Cross-channel, Gaussian part, one span: ∫dν2 ∫df ∫dν1 |F(a·ν1·ν2)|² over the
+// same region as diagonal_integral. `table` from power_span_table.
+double cross_gaussian_integral(const EgnSpan& span, const OddAntiderivative& table, double delta, double B_i,
+                               double B_k);
+
+}  // namespace nli
+
+#endif

@@ -1,0 +1,236 @@
+#include "nli/egn_power.h"
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "nli/egn_integrals.h"
+#include "nli/profile_autocorrelation.h"
+#include "nli/span_parameters.h"
+#include "parallel/thread_pool.h"
+
+namespace nli {
+
+namespace {
+
+constexpr double kFourPiSquared = 39.47841760435743;
+constexpr double kSixteen27ths = 16.0 / 27.0;
+constexpr double kThirtyTwo27ths = 32.0 / 27.0;
+constexpr double kEighty81sts = 80.0 / 81.0;
+constexpr double kSixteen81sts = 16.0 / 81.0;
+
+// Ψ = E|x|⁶/(E|x|²)³ − 9·E|x|⁴/(E|x|²)² + 12 of the square-QAM and PSK formats
+// against their Φ (Gaussian, 256QAM, 64QAM, 16QAM, QPSK), interpolated
+// linearly in between: the sixth-order self-channel term needs it.
+double sixth_order_parameter(double phi) {
+  static const double kPhi[] = {0.0, 0.6047, 0.619, 0.68, 1.0};
+  static const double kPsi[] = {0.0, 1.7345, 1.7968, 2.08, 4.0};
+  if (phi <= 0.0) return phi * (kPsi[1] / kPhi[1]);
+  for (int j = 1; j < 5; ++j)
+    if (phi <= kPhi[j]) return kPsi[j - 1] + (phi - kPhi[j - 1]) * (kPsi[j] - kPsi[j - 1]) / (kPhi[j] - kPhi[j - 1]);
+  return kPsi[4];
+}
+
+// The spans of channel ch as a link function: its fitted profiles, a at
+// frequency offset `offset` from freq_beta, and the given amplitudes.
+std::vector<EgnSpan> channel_spans(std::size_t S, const double* Ls_km, const SpanDispersion* disp, double offset,
+                                   const double* amplitude) {
+  std::vector<EgnSpan> spans(S);
+  double zeta = 0.0;
+  for (std::size_t s = 0; s < S; ++s) {
+    EgnSpan& e = spans[s];
+    e.L = 1000.0 * Ls_km[s];
+    e.a = kFourPiSquared * effective_beta2(disp[s], offset);
+    e.zeta = zeta;
+    e.amplitude = amplitude[s];
+    zeta += e.a * e.L;
+  }
+  return spans;
+}
+
+void fill_profiles(std::vector<EgnSpan>& spans, std::size_t ch, const double* fits, std::size_t Nspan,
+                   std::size_t Nch) {
+  for (std::size_t s = 0; s < spans.size(); ++s)
+    unit_span_coefficients(spans[s].L, fits + s + ch * Nspan, Nspan * Nch, spans[s].d);
+}
+
+// The runs of spans [first, last) at whose starts the channel is lit: a
+// channel dark at the start of a span holds nothing there, and what it
+// collected before is lost with its signal, so its build-up restarts after.
+std::vector<std::pair<std::size_t, std::size_t>> lit_runs(const double* P, std::size_t S) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  std::size_t s = 0;
+  while (s < S) {
+    while (s < S && P[s] == 0.0) ++s;
+    const std::size_t first = s;
+    while (s < S && P[s] != 0.0) ++s;
+    if (s > first) runs.emplace_back(first, s);
+  }
+  return runs;
+}
+
+// Spans [first, last) of a link function, their dispersion accumulated from
+// the first of them.
+std::vector<EgnSpan> sub_link(const std::vector<EgnSpan>& spans, std::size_t first, std::size_t last) {
+  std::vector<EgnSpan> sub(spans.begin() + static_cast<std::ptrdiff_t>(first),
+                           spans.begin() + static_cast<std::ptrdiff_t>(last));
+  const double start = sub.empty() ? 0.0 : sub[0].zeta;
+  for (EgnSpan& e : sub) e.zeta -= start;
+  return sub;
+}
+
+std::vector<SpanDispersion> dispersions(std::size_t S, const double* b2, const double* b3, const double* b4) {
+  std::vector<SpanDispersion> d(S);
+  for (std::size_t s = 0; s < S; ++s) d[s] = span_dispersion(b2[s], b3[s], b4[s]);
+  return d;
+}
+
+}  // namespace
+
+void compute_sci_egn(const SciFields& in, const double* format_Phi, double* sci, std::size_t threads) {
+  const std::size_t S = in.Nspan, C = in.Nch, rows = S + 1;
+  if (S == 0 || C == 0) return;
+  const std::vector<SpanDispersion> disp =
+      dispersions(S, in.beta2_ps_2_per_km, in.beta3_ps_3_per_km, in.beta4_ps_4_per_km);
+  std::vector<double> gamma(S * C), g(C);
+  for (std::size_t s = 0; s < S; ++s) {
+    span_nonlinear_coefficients(in.c, in.n2[s], in.NA[s], in.a_fiber[s], in.center_signal, C, g.data());
+    for (std::size_t ch = 0; ch < C; ++ch) gamma[s + ch * S] = g[ch];
+  }
+  parallel::ThreadPool pool(threads);
+  pool.run(C, [&](std::size_t ch, std::size_t) {
+    const double* P = in.P_signal_W + ch * rows;
+    const double B = in.CH_BR[ch];
+    std::vector<double> amplitude(S);
+    for (std::size_t s = 0; s < S; ++s) amplitude[s] = gamma[s + ch * S] * P[s];
+    std::vector<EgnSpan> all =
+        channel_spans(S, in.Ls_km, disp.data(), in.center_signal[ch] - in.freq_beta, amplitude.data());
+    fill_profiles(all, ch, in.fitting_coeffi, S, C);
+    for (std::size_t s = 0; s < S; ++s) sci[s + ch * S] = 0.0;
+    const double phi = format_Phi ? format_Phi[ch] : 0.0;
+    for (const auto& run : lit_runs(P, S)) {
+      const std::vector<EgnSpan> spans = sub_link(all, run.first, run.second);
+      const std::size_t n = spans.size();
+      std::vector<double> nsr(n), corr(n);
+      sci_gaussian_integral(spans, B, nsr.data());
+      for (std::size_t s = 0; s < n; ++s) nsr[s] *= kSixteen27ths;
+      if (phi != 0.0) {
+        double q_top = 0.0;
+        for (const EgnSpan& e : spans) q_top = std::fmax(q_top, 2.0 * std::fabs(e.a) * B * B);
+        const std::vector<OddAntiderivative> tables = coherent_span_tables(spans, q_top);
+        const double B4 = (B * B) * (B * B);
+        std::vector<double> sixth(n);
+        self_channel_correction_integrals(spans, tables, B, corr.data(), sixth.data());
+        const double psi = sixth_order_parameter(phi);
+        for (std::size_t s = 0; s < n; ++s)
+          nsr[s] += (psi - phi * phi) * kSixteen81sts * sixth[s] / (B4 * B) - phi * kEighty81sts * corr[s] / B4;
+        antidiagonal_integral(spans, tables, B, corr.data());
+        for (std::size_t s = 0; s < n; ++s) nsr[s] -= phi * kSixteen81sts * corr[s] / B4;
+      }
+      for (std::size_t s = 0; s < n; ++s) {
+        const std::size_t row = run.first + s;
+        sci[row + ch * S] = P[row + 1] * nsr[s];
+      }
+    }
+  });
+}
+
+void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accumulated, double* per_span,
+                     std::size_t threads) {
+  const std::size_t S = in.Nspan, C = in.Nch, rows = S + 1;
+  if (S == 0 || C == 0) return;
+  const std::vector<SpanDispersion> disp =
+      dispersions(S, in.beta2_ps_2_per_km, in.beta3_ps_3_per_km, in.beta4_ps_4_per_km);
+  std::vector<double> gamma(S * C), g(C);
+  for (std::size_t s = 0; s < S; ++s) {
+    span_nonlinear_coefficients(in.c, in.n2[s], in.NA[s], in.a_fiber[s], in.center_signal, C, g.data());
+    for (std::size_t ch = 0; ch < C; ++ch) gamma[s + ch * S] = g[ch];
+  }
+  // Per interferer: its spans at its own dispersion (for the accumulated
+  // length of each span) and the tables of its profiles, read by every victim.
+  double span_max = 0.0, rate_max = 0.0;
+  for (std::size_t ch = 0; ch < C; ++ch) {
+    span_max = std::fmax(span_max, std::fabs(in.center_signal[ch] - in.center_signal[0]));
+    rate_max = std::fmax(rate_max, in.CH_BR[ch]);
+  }
+  std::vector<std::vector<EgnSpan>> own(C);
+  std::vector<std::vector<OddAntiderivative>> coherent(C), power(C);
+  parallel::ThreadPool pool(threads);
+  pool.run(C, [&](std::size_t k, std::size_t) {
+    std::vector<double> ones(S, 1.0);
+    own[k] = channel_spans(S, in.Ls_km, disp.data(), in.center_signal[k] - in.freq_beta, ones.data());
+    fill_profiles(own[k], k, in.fitting_coeffi, S, C);
+    double q_top = 0.0;
+    for (const EgnSpan& e : own[k]) q_top = std::fmax(q_top, 1.5 * std::fabs(e.a) * (span_max + 2.0 * rate_max) * rate_max);
+    bool needs_coherent = false;
+    if (format_Phi) needs_coherent = format_Phi[k] != 0.0;
+    const bool dark = [&] {
+      for (std::size_t s = 0; s < S; ++s)
+        if (in.P_signal_W[s + k * rows] != 0.0) return false;
+      return true;
+    }();
+    if (dark) return;
+    if (needs_coherent) coherent[k] = coherent_span_tables(own[k], q_top);
+    for (std::size_t s = 0; s < S; ++s) power[k].push_back(power_span_table(own[k][s], q_top));
+  });
+
+  std::vector<double> nsr_total(S * C);
+  pool.run(C, [&](std::size_t i, std::size_t) {
+    const double* P_i = in.P_signal_W + i * rows;
+    const double B_i = in.CH_BR[i];
+    std::vector<double> nsr(S, 0.0), corr(S);
+    const auto runs = lit_runs(P_i, S);
+    for (std::size_t k = 0; k < C; ++k) {
+      if (k == i || power[k].empty()) continue;
+      const double B_k = in.CH_BR[k];
+      const double delta = in.center_signal[k] - in.center_signal[i];
+      const double mid = 0.5 * (in.center_signal[i] + in.center_signal[k]) - in.freq_beta;
+      // The interferer's spans at the pair's mid-frequency dispersion.
+      std::vector<EgnSpan> pair = own[k];
+      for (std::size_t s = 0; s < S; ++s) {
+        EgnSpan& e = pair[s];
+        const double Z = own[k][s].a != 0.0 ? own[k][s].zeta / own[k][s].a : 0.0;
+        e.a = kFourPiSquared * effective_beta2(disp[s], mid);
+        e.zeta = e.a * Z;
+        e.amplitude = gamma[s + i * S] * in.P_signal_W[s + k * rows];
+      }
+      const double phi = format_Phi ? format_Phi[k] : 0.0;
+      for (const auto& run : runs) {
+        double running = 0.0;
+        for (std::size_t s = run.first; s < run.second; ++s) {
+          const double P_k = in.P_signal_W[s + k * rows];
+          if (P_k != 0.0) {
+            const double G = cross_gaussian_integral(pair[s], power[k][s], delta, B_i, B_k);
+            const double gm = gamma[s + i * S];
+            running += kThirtyTwo27ths * (gm * gm) * (P_k * P_k) / (B_k * B_k * B_i) * G;
+          }
+          nsr[s] += running;
+        }
+        if (phi != 0.0) {
+          // The tables carry each span's phase from the link's start; within
+          // a run every span shares the phase of the spans before it, which
+          // leaves |Σ|² as it is. The sums restart at the run's start.
+          diagonal_integral(pair.data() + run.first, coherent[k].data() + run.first, run.second - run.first, delta,
+                            B_i, B_k, corr.data());
+          for (std::size_t s = run.first; s < run.second; ++s)
+            nsr[s] -= phi * kEighty81sts * corr[s - run.first] / (B_k * B_k * B_k * B_i);
+        }
+      }
+    }
+    for (std::size_t s = 0; s < S; ++s) nsr_total[s + i * S] = nsr[s];
+  });
+  for (std::size_t i = 0; i < C; ++i) {
+    const double* P = in.P_signal_W + i * rows;
+    for (std::size_t s = 0; s < S; ++s) {
+      const std::size_t e = s + i * S;
+      accumulated[e] = P[s] == 0.0 ? 0.0 : P[s + 1] * nsr_total[e];
+      if (per_span) {
+        const double before = s == 0 || P[s] == 0.0 ? 0.0 : P[s + 1] * nsr_total[e - 1];
+        per_span[e] = accumulated[e] - before;
+      }
+    }
+  }
+}
+
+}  // namespace nli

@@ -1,0 +1,157 @@
+#include "nli/egn_tables.h"
+
+#include <cmath>
+
+namespace nli {
+
+namespace {
+
+constexpr int kDegree = 9;
+// Below this |qL| the moments come from their power series, above it from the
+// upward recurrence, which amplifies rounding by about 9!/|qL|^9 (1.4 at 4).
+constexpr double kSeriesBelow = 4.0;
+constexpr int kSeriesTerms = 36;  // 4^36/36! < 1e-20
+
+struct Reciprocals {
+  double v[kSeriesTerms + kDegree + 2];
+  Reciprocals() {
+    v[0] = 0.0;
+    for (int n = 1; n < kSeriesTerms + kDegree + 2; ++n) v[n] = 1.0 / n;
+  }
+};
+
+struct GaussRule {
+  double x[kGaussPoints], w[kGaussPoints];
+  GaussRule() {
+    // Roots of P_8 by Newton's method from Chebyshev guesses.
+    for (int i = 0; i < kGaussPoints; ++i) {
+      double z = std::cos(M_PI * (i + 0.75) / (kGaussPoints + 0.5)), dp = 0.0;
+      for (int it = 0; it < 100; ++it) {
+        double p0 = 1.0, p1 = z;
+        for (int n = 2; n <= kGaussPoints; ++n) {
+          const double p2 = ((2.0 * n - 1.0) * z * p1 - (n - 1.0) * p0) / n;
+          p0 = p1;
+          p1 = p2;
+        }
+        dp = kGaussPoints * (z * p1 - p0) / (z * z - 1.0);
+        const double dz = p1 / dp;
+        z -= dz;
+        if (std::fabs(dz) < 1e-16) break;
+      }
+      x[i] = z;
+      w[i] = 2.0 / ((1.0 - z * z) * dp * dp);
+    }
+  }
+};
+
+const GaussRule& rule() {
+  static const GaussRule r;
+  return r;
+}
+
+}  // namespace
+
+const double* gauss_nodes() { return rule().x; }
+const double* gauss_weights() { return rule().w; }
+
+Complex span_profile_transform(double L, const double* d, double q) {
+  // Real arithmetic throughout: std::complex's checked products are slow.
+  const double y = q * L;
+  double re = 0.0, im = 0.0;
+  if (std::fabs(y) < kSeriesBelow) {
+    // Σ_r (iy)^r/r! · Σ_j d_j/(j+r+1), stopping once y^r/r! is below 1e-20.
+    static const Reciprocals inverse;
+    double t = 1.0;  // |y|^r/r!
+    for (int r = 0; r < kSeriesTerms; ++r) {
+      double moment = 0.0;
+      for (int j = 0; j <= kDegree; ++j) moment += d[j] * inverse.v[j + r + 1];
+      const double term = t * moment;
+      switch (r % 4) {  // i^r
+        case 0: re += term; break;
+        case 1: im += term; break;
+        case 2: re -= term; break;
+        default: im -= term; break;
+      }
+      t *= y * inverse.v[r + 1];
+      if (std::fabs(t) < 1e-20) break;
+    }
+  } else {
+    // m_0 = (e^{iy} − 1)/(iy), m_j = (e^{iy} − j·m_{j−1})/(iy); 1/(iy) = −i/y.
+    const double c = std::cos(y), sn = std::sin(y), inv = 1.0 / y;
+    double mr = sn * inv, mi = (1.0 - c) * inv;  // (c − 1 + i·sn)·(−i/y)
+    re = d[0] * mr;
+    im = d[0] * mi;
+    for (int j = 1; j <= kDegree; ++j) {
+      const double ar = c - j * mr, ai = sn - j * mi;
+      mr = ai * inv;
+      mi = -ar * inv;
+      re += d[j] * mr;
+      im += d[j] * mi;
+    }
+  }
+  return Complex(L * re, L * im);
+}
+
+std::vector<double> graded_edges(double top, double finest, double uniform_from, double width,
+                                 std::size_t max_uniform, double uniform_to) {
+  std::vector<double> e{0.0};
+  if (!(top > 0.0)) return e;
+  double x = std::fmin(finest, top);
+  e.push_back(x);
+  while (x < uniform_from && x < top) {
+    x = std::fmin(2.0 * x, std::fmin(uniform_from, top));
+    e.push_back(x);
+  }
+  const double end = std::fmin(top, uniform_to);
+  if (x < end) {
+    std::size_t n = static_cast<std::size_t>(std::ceil((end - x) / width));
+    if (n > max_uniform) n = max_uniform;
+    if (n == 0) n = 1;
+    const double step = (end - x) / static_cast<double>(n);
+    for (std::size_t k = 1; k < n; ++k) e.push_back(x + step * static_cast<double>(k));
+    e.push_back(end);
+    x = end;
+  }
+  while (x < top) {
+    x = std::fmin(2.0 * x, top);
+    e.push_back(x);
+  }
+  return e;
+}
+
+Complex OddAntiderivative::operator()(double y) const {
+  if (y < 0.0) return -std::conj((*this)(-y));
+  if (y >= Y) {
+    const Complex end = Q.back();
+    if (y == Y) return end;
+    const double l = std::log(y / Y), v = tail_inverse * (1.0 / Y - 1.0 / y);
+    return Complex(end.real() + tail_log.real() * l + v, end.imag() + tail_log.imag() * l);
+  }
+  const double s = y / h;
+  std::size_t k = static_cast<std::size_t>(s);
+  if (k >= Q.size() - 1) k = Q.size() - 2;
+  const double t = s - static_cast<double>(k);
+  const double t2 = t * t, t3 = t2 * t;
+  const double h00 = 2.0 * t3 - 3.0 * t2 + 1.0, h10 = (t3 - 2.0 * t2 + t) * h;
+  const double h01 = -2.0 * t3 + 3.0 * t2, h11 = (t3 - t2) * h;
+  const Complex &q0 = Q[k], &q1 = Q[k + 1], &g0 = g[k], &g1 = g[k + 1];
+  return Complex(h00 * q0.real() + h10 * g0.real() + h01 * q1.real() + h11 * g1.real(),
+                 h00 * q0.imag() + h10 * g0.imag() + h01 * q1.imag() + h11 * g1.imag());
+}
+
+Complex OddAntiderivative::value(double y) const {
+  if (y < 0.0) return std::conj(value(-y));
+  const double s = y / h;
+  std::size_t k = static_cast<std::size_t>(s);
+  if (k + 2 >= g.size()) return Complex(NAN, NAN);  // beyond the table: the caller evaluates g
+  // Cubic through the four nearest edges.
+  const double t = s - static_cast<double>(k);
+  const double w0 = -t * (t - 1.0) * (t - 2.0) / 6.0, w1 = (t + 1.0) * (t - 1.0) * (t - 2.0) / 2.0;
+  const double w2 = -(t + 1.0) * t * (t - 2.0) / 2.0, w3 = (t + 1.0) * t * (t - 1.0) / 6.0;
+  const Complex a = k == 0 ? std::conj(g[1]) : g[k - 1];  // g(−h) = conj(g(h))
+  const Complex &b = g[k], &c = g[k + 1], &d = g[k + 2];
+  return Complex(w0 * a.real() + w1 * b.real() + w2 * c.real() + w3 * d.real(),
+                 w0 * a.imag() + w1 * b.imag() + w2 * c.imag() + w3 * d.imag());
+}
+
+}  // namespace nli

@@ -1,0 +1,229 @@
+// The 'egn' frequency integrals against direct numerical quadrature of the
+// same integrals in the original frequency variables (nested Gauss-Legendre
+// panels, split where the region's bounds have kinks, with the span profile's
+// transform itself integrated numerically in z). Moderate phases (a few tens
+// of radians) keep the direct quadrature converged; units are arbitrary but
+// consistent (B ~ 1, L ~ 1).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <vector>
+
+#include "nli/egn_integrals.h"
+#include "nli/egn_tables.h"
+
+namespace {
+
+using nli::Complex;
+using nli::EgnSpan;
+
+// ∫_a^b f by n Gauss panels.
+template <class T>
+T quad(double a, double b, int n, const std::function<T(double)>& f) {
+  T sum{};
+  if (!(b > a)) return sum;
+  nli::gauss_panels(a, b, static_cast<std::size_t>(n), [&](double x, double w) { sum += w * f(x); });
+  return sum;
+}
+
+// The profile's transform by quadrature in z, independent of the closed form.
+Complex transform_by_quadrature(const EgnSpan& s, double q) {
+  return quad<Complex>(0.0, s.L, 12, [&](double z) {
+    double p = 0.0, u = z / s.L, t = 1.0;
+    for (int m = 0; m < 10; ++m, t *= u) p += s.d[m] * t;
+    return p * Complex(std::cos(q * z), std::sin(q * z));
+  });
+}
+
+// H of spans 0..last by quadrature.
+Complex link_by_quadrature(const std::vector<EgnSpan>& spans, std::size_t last, double theta) {
+  Complex h = 0.0;
+  for (std::size_t s = 0; s <= last; ++s)
+    h += spans[s].amplitude * Complex(std::cos(theta * spans[s].zeta), std::sin(theta * spans[s].zeta)) *
+         transform_by_quadrature(spans[s], spans[s].a * theta);
+  return h;
+}
+
+EgnSpan span_with(double L, double a, double zeta, double amplitude, std::vector<double> d) {
+  EgnSpan s;
+  s.L = L;
+  s.a = a;
+  s.zeta = zeta;
+  s.amplitude = amplitude;
+  for (int m = 0; m < 10; ++m) s.d[m] = d[m];
+  return s;
+}
+
+// A lossy profile, e^{−1.5u} to degree 9, and a counter-pumped one that
+// falls and rises again.
+std::vector<double> lossy() {
+  std::vector<double> d(10);
+  double t = 1.0;
+  for (int m = 0; m < 10; ++m, t *= -1.5 / (m + 1)) d[m] = t;
+  return d;
+}
+std::vector<double> pumped() { return {1.0, -2.2, 1.9, -0.4, 0.0, 0.0, 0.0, 0.0, 0.3, 0.0}; }
+
+// Two spans of the same fibre, the second with the pumped profile.
+std::vector<EgnSpan> two_spans(double a) {
+  return {span_with(1.0, a, 0.0, 1.0, lossy()), span_with(1.0, a, a * 1.0, 0.8, pumped())};
+}
+
+TEST(EgnTransform, AgreesWithQuadratureOnBothSidesOfTheSeriesSwitch) {
+  const EgnSpan s = span_with(2.0, 0.0, 0.0, 1.0, pumped());
+  for (double y : {0.0, 1e-9, 0.7, 3.999, 4.001, 11.0, 63.0, -5.0}) {
+    const double q = y / s.L;
+    const Complex ref = transform_by_quadrature(s, q);
+    const Complex got = nli::span_profile_transform(s.L, s.d, q);
+    EXPECT_LT(std::abs(got - ref), 1e-12 * s.L) << "qL = " << y;
+  }
+}
+
+TEST(EgnRegion, ProductDensityHoldsTheRegionsVolume) {
+  // ∫μ = 2/3: the volume of {f, f1, f2, f1+f2−f in [−1/2, 1/2]}, worked out by
+  // hand as the pyramid max(0, 1 − |ν1| − |ν2|) over its diamond.
+  double v = 0.0;
+  // Graded towards the logarithmic peak at 0 and the (1−4t)^{3/2} end at 1/4.
+  for (double t0 = 1e-14; t0 < 0.125; t0 *= 2.0)
+    v += quad<double>(t0, std::fmin(2.0 * t0, 0.125), 1, [](double t) { return 2.0 * nli::product_density(t); });
+  for (double d = 0.125; d > 1e-14; d *= 0.5)
+    v += quad<double>(0.25 - d, 0.25 - 0.5 * d, 1, [](double t) { return 2.0 * nli::product_density(t); });
+  EXPECT_NEAR(v, 2.0 / 3.0, 1e-11);  // less the 1.3e-12 below t = 1e-14
+}
+
+// ∫df ∫df1 ∫df2 |H(ν1ν2)|² over the channel's true region, directly.
+double self_gaussian_by_quadrature(const std::vector<EgnSpan>& spans, std::size_t last, double B) {
+  const double h = 0.5 * B;
+  const int n = 8;
+  return quad<double>(-h, h, n, [&](double f) {
+    auto inner = [&](double f1) {
+      // f2 with f1 + f2 − f in the channel.
+      const double lo = std::fmax(-h, f - f1 - h), hi = std::fmin(h, f - f1 + h);
+      return quad<double>(lo, hi, n, [&](double f2) {
+        return std::norm(link_by_quadrature(spans, last, (f1 - f) * (f2 - f)));
+      });
+    };
+    return quad<double>(-h, f, n, inner) + quad<double>(f, h, n, inner);
+  });
+}
+
+TEST(EgnSelfChannel, GaussianPartMatchesTheTripleIntegralOverTheTrueRegion) {
+  const double B = 1.0;
+  const std::vector<EgnSpan> spans = two_spans(12.0);
+  std::vector<double> got(2);
+  nli::sci_gaussian_integral(spans, B, got.data());
+  for (std::size_t s = 0; s < 2; ++s) {
+    // The module's integral is over t = ν1ν2/B², i.e. divided by B³.
+    const double ref = self_gaussian_by_quadrature(spans, s, B) / (B * B * B);
+    EXPECT_NEAR(got[s] / ref, 1.0, 1e-6) << "spans 0.." << s;
+  }
+}
+
+// Diagonal terms by quadrature: ∫dν2 ∫df |∫dν1 H|² and ∫df |∫dν2 ∫dν1 H|².
+struct DiagonalReference {
+  double diagonal, sixth;
+};
+DiagonalReference diagonal_by_quadrature(const std::vector<EgnSpan>& spans, std::size_t last, double delta, double Bi,
+                                         double Bk) {
+  const double Bm = std::fmin(Bi, Bk);
+  const int n = 4;
+  auto V = [&](double nu2, double f) {
+    const double lo = std::fmax(delta - 0.5 * Bk, delta - 0.5 * Bk - nu2) - f;
+    const double hi = std::fmin(delta + 0.5 * Bk, delta + 0.5 * Bk - nu2) - f;
+    return quad<Complex>(lo, hi, n, [&](double nu1) { return link_by_quadrature(spans, last, nu1 * nu2); });
+  };
+  auto f_range = [&](double nu2, double& lo, double& hi) {
+    lo = std::fmax(-0.5 * Bi, -0.5 * Bi - nu2);
+    hi = std::fmin(0.5 * Bi, 0.5 * Bi - nu2);
+  };
+  DiagonalReference r{};
+  auto over_nu2 = [&](double nu2) {
+    double lo, hi;
+    f_range(nu2, lo, hi);
+    return quad<double>(lo, hi, n, [&](double f) { return std::norm(V(nu2, f)); });
+  };
+  r.diagonal = quad<double>(-Bm, 0.0, n, over_nu2) + quad<double>(0.0, Bm, n, over_nu2);
+  // Sixth-order term (channel itself): f outer, ν2 with f + ν2 in the channel.
+  if (delta == 0.0 && Bi == Bk) {
+    const double h = 0.5 * Bi;
+    r.sixth = quad<double>(-h, h, n, [&](double f) {
+      auto v = [&](double nu2) { return V(nu2, f); };
+      return std::norm(quad<Complex>(-h - f, 0.0, n, v) + quad<Complex>(0.0, h - f, n, v));
+    });
+  }
+  return r;
+}
+
+TEST(EgnSelfChannel, DiagonalAndSixthOrderTermsMatchDirectQuadrature) {
+  const double B = 1.0;
+  const std::vector<EgnSpan> spans = two_spans(9.0);
+  const std::vector<nli::OddAntiderivative> tables = nli::coherent_span_tables(spans, 9.0 * B * B);
+  std::vector<double> diagonal(2), sixth(2), diagonal2(2);
+  nli::self_channel_correction_integrals(spans, tables, B, diagonal.data(), sixth.data());
+  nli::diagonal_integral(spans, tables, 0.0, B, B, diagonal2.data());
+  for (std::size_t s = 0; s < 2; ++s) {
+    const DiagonalReference ref = diagonal_by_quadrature(spans, s, 0.0, B, B);
+    EXPECT_NEAR(diagonal[s] / ref.diagonal, 1.0, 1e-5) << s;
+    EXPECT_NEAR(diagonal2[s] / ref.diagonal, 1.0, 1e-5) << s;
+    EXPECT_NEAR(sixth[s] / ref.sixth, 1.0, 1e-5) << s;
+  }
+}
+
+TEST(EgnCrossChannel, DiagonalTermMatchesDirectQuadratureForUnequalChannels) {
+  // Interferer 1.6 wide at 1.7 above a victim 1 wide, and its mirror below.
+  const std::vector<EgnSpan> spans = two_spans(5.0);
+  for (double delta : {1.7, -1.7}) {
+    const std::vector<nli::OddAntiderivative> tables = nli::coherent_span_tables(spans, 5.0 * 3.0 * 1.0);
+    std::vector<double> got(2);
+    nli::diagonal_integral(spans, tables, delta, 1.0, 1.6, got.data());
+    for (std::size_t s = 0; s < 2; ++s)
+      EXPECT_NEAR(got[s] / diagonal_by_quadrature(spans, s, delta, 1.0, 1.6).diagonal, 1.0, 1e-5) << delta << " " << s;
+  }
+}
+
+TEST(EgnCrossChannel, GaussianPartMatchesDirectQuadrature) {
+  const EgnSpan span = span_with(1.0, 6.0, 0.0, 1.0, pumped());
+  const double delta = 1.3, Bi = 1.0, Bk = 0.8;
+  const nli::OddAntiderivative table = nli::power_span_table(span, 6.0 * 2.5);
+  const double got = nli::cross_gaussian_integral(span, table, delta, Bi, Bk);
+  const int n = 4;
+  auto over_nu2 = [&](double nu2) {
+    const double lo = std::fmax(-0.5 * Bi, -0.5 * Bi - nu2), hi = std::fmin(0.5 * Bi, 0.5 * Bi - nu2);
+    return quad<double>(lo, hi, n, [&](double f) {
+      const double a = std::fmax(delta - 0.5 * Bk, delta - 0.5 * Bk - nu2) - f;
+      const double b = std::fmin(delta + 0.5 * Bk, delta + 0.5 * Bk - nu2) - f;
+      return quad<double>(a, b, n, [&](double nu1) {
+        return std::norm(transform_by_quadrature(span, span.a * nu1 * nu2));
+      });
+    });
+  };
+  const double ref = quad<double>(-Bk, 0.0, n, over_nu2) + quad<double>(0.0, Bk, n, over_nu2);
+  EXPECT_NEAR(got / ref, 1.0, 1e-6);
+}
+
+TEST(EgnSelfChannel, AntidiagonalTermMatchesQuadratureInTheOriginalVariables) {
+  // ∫df ∫df3 |∫df1 H((f1−f)(f+f3−f1−f))|² with f, f1, f3 and f2 = f+f3−f1 in
+  // the channel, written out in f1 and f3 rather than ν1 and σ.
+  const double B = 1.0, h = 0.5;
+  const std::vector<EgnSpan> spans = two_spans(4.0);
+  std::vector<double> got(2);
+  nli::antidiagonal_integral(spans, nli::coherent_span_tables(spans, 2.0 * 4.0 * B * B), B, got.data());
+  const int n = 5;
+  for (std::size_t s = 0; s < 2; ++s) {
+    const double ref = quad<double>(-h, h, n, [&](double f) {
+      return quad<double>(-h, h, n, [&](double f3) {
+        const double lo = std::fmax(-h, f + f3 - h), hi = std::fmin(h, f + f3 + h);
+        return std::norm(quad<Complex>(lo, hi, n, [&](double f1) {
+          return link_by_quadrature(spans, s, (f1 - f) * (f + f3 - f1 - f));
+        }));
+      });
+    });
+    // Its panels are capped (egn_integrals.cpp): 0.06 % here, far below what
+    // the term weighs in the interference.
+    EXPECT_NEAR(got[s] / ref, 1.0, 1e-3) << s;
+  }
+}
+
+}  // namespace
