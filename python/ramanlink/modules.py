@@ -1,0 +1,32 @@
+"""The four modules, each one call of its entry point."""
+
+from . import _ramanlink
+
+
+def power_profiles(link):
+    """Quellor: the link with `SPPs_z` (one (Nz x (Ns+Np+1)) array per span,
+    the last column z in m) and `fitting_coeffi` (Nspan x Ns x 10) added.
+    Returns a new dict; every field comes back as the module holds it
+    (1x1 numbers as float, other arrays at least 2-D, cells as lists)."""
+    return _ramanlink.call("Quellor", link, 1)[0]
+
+
+def ase(link):
+    """Brenvik: (raman_ase, amp_ase), each Nspan x Ns (W), accumulated over
+    the spans, from the result of power_profiles."""
+    raman_ase, amp_ase = _ramanlink.call("Brenvik", link, 2)
+    return raman_ase, amp_ase
+
+
+def sci(link):
+    """Varnoth: self-channel interference, Nspan x Ns (W), accumulated."""
+    return _ramanlink.call("Varnoth", link, 1)[0]
+
+
+def xci(link, per_span=False):
+    """Varnex: cross-channel interference, Nspan x Ns (W), accumulated; with
+    per_span=True also the contribution of each span: (xci, xci_per_span)."""
+    if per_span:
+        accumulated, each = _ramanlink.call("Varnex", link, 2)
+        return accumulated, each
+    return _ramanlink.call("Varnex", link, 1)[0]
