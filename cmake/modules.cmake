@@ -53,8 +53,10 @@ if(LINK_TOOLKIT_MATLAB)
   find_package(Matlab REQUIRED COMPONENTS MX_LIBRARY)
 endif()
 
-if(LINK_TOOLKIT_SANITIZE)
-  set(LINK_TOOLKIT_PYTHON OFF)  # nor into the Python interpreter
+if(LINK_TOOLKIT_SANITIZE OR NOT EXISTS ${PROJECT_SOURCE_DIR}/python)
+  # Sanitizer runtimes cannot be loaded into the Python interpreter either;
+  # the Octave package's sources have no python/.
+  set(LINK_TOOLKIT_PYTHON OFF)
 endif()
 if(LINK_TOOLKIT_PYTHON)
   # Debian's interpreter and its modules (NumPy, Dask), whatever python3 comes

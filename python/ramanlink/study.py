@@ -18,12 +18,15 @@ def _evaluate_in_worker(link, onoff_gain, keep_profiles):
 
 
 class _Progress:
-    """links done / total and the rate, redrawn on one line of `stream`."""
+    """links done / total and the rate: one line redrawn in place on a
+    terminal, a new line every tenth of the study elsewhere (log files)."""
 
     def __init__(self, total, stream, width=30):
         self.total, self.stream, self.width = total, stream, width
         self.start = time.perf_counter()
         self.done = 0
+        self.live = stream is not None and getattr(stream, "isatty", lambda: False)()
+        self.shown = -1
 
     def advance(self):
         self.done += 1
@@ -32,13 +35,19 @@ class _Progress:
     def draw(self):
         if self.stream is None:
             return
+        tenth = self.done * 10 // self.total if self.total else 10
+        if not self.live and tenth == self.shown:
+            return
+        self.shown = tenth
         elapsed = time.perf_counter() - self.start
-        filled = int(self.width * self.done / self.total) if self.total else self.width
+        filled = self.width * self.done // self.total if self.total else self.width
         rate = self.done / elapsed if elapsed > 0 else 0.0
-        self.stream.write("\r[%s%s] %d/%d links, %.2f links/s" % (
-            "#" * filled, "." * (self.width - filled), self.done, self.total, rate))
-        if self.done == self.total:
-            self.stream.write("\n")
+        line = "[%s%s] %d/%d links, %.2f links/s" % ("#" * filled, "." * (self.width - filled), self.done,
+                                                     self.total, rate)
+        if self.live:
+            self.stream.write("\r" + line + ("\n" if self.done == self.total else ""))
+        else:
+            self.stream.write(line + "\n")
         self.stream.flush()
 
 
