@@ -44,20 +44,23 @@ def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     bench = os.path.join(build, "bench", "power_profile", "quellor_core_bench")
     link = ramanlink.load_link(os.path.join(HERE, "..", "..", "examples", "example_link.json"))
-    rounds, repetitions = 4, 5
+    rounds = 15
     for threads in (1, 2):
         link["num_threads"] = threads
+        # One core call and one package call per round: each pair sees the
+        # same load, and the median of the pairs' ratios is the overhead.
         core, py = [], []
         for _ in range(rounds):
-            core += core_seconds(bench, threads, repetitions)
-            py += python_seconds(link, repetitions)
-        for what, i in (("wall", 0), ("CPU", 1)):
+            core += core_seconds(bench, threads, 1)
+            py += python_seconds(link, 1)
+        kinds = [("wall", 0)] + ([("CPU", 1)] if threads == 1 else [])  # the core's CPU time counts one thread
+        for what, i in kinds:
             c = [x[i] for x in core]
             p = [x[i] for x in py]
-            print("threads %d, %s time: core median %.4f s (min %.4f), ramanlink.power_profiles median %.4f s "
-                  "(min %.4f); Python / core: median %.4f, min %.4f  (%d calls each)"
-                  % (threads, what, statistics.median(c), min(c), statistics.median(p), min(p),
-                     statistics.median(p) / statistics.median(c), min(p) / min(c), len(c)))
+            print("threads %d, %s time: core median %.4f s, ramanlink.power_profiles median %.4f s; "
+                  "Python / core: median of %d paired ratios %.4f, ratio of the minima %.4f"
+                  % (threads, what, statistics.median(c), statistics.median(p), rounds,
+                     statistics.median(b / a for a, b in zip(c, p)), min(p) / min(c)), flush=True)
 
 
 if __name__ == "__main__":
