@@ -15,7 +15,7 @@ def test_local_cluster_of_two_workers_matches_a_loop(small_link):
     for k in range(20):
         link = dict(small_link)
         link["P_signal_W"] = small_link["P_signal_W"] * 10 ** ((k - 10) / 20)  # -5 ... +4.5 dB
-        link["Nspan"] = 2 + k % 3
+        link["Ls_km"] = small_link["Ls_km"] - 2 * k  # 80 ... 42 km
         links.append(link)
     links[7] = dict(links[7], fitting_degree=-1)  # a bad link in the middle
 
