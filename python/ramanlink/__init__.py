@@ -18,8 +18,8 @@ fault of a module RuntimeError, each with the module's identifier in front.
 from ._version import __version__
 from .figures_of_merit import evaluate, link_without_pumps
 from .link_file import load_link, save_link
-from .modules import ase, power_profiles, sci, xci
+from .modules import ase, call, module_names, power_profiles, sci, xci
 from .study import evaluate_many
 
-__all__ = ["__version__", "power_profiles", "ase", "sci", "xci", "evaluate", "link_without_pumps",
-           "load_link", "save_link", "evaluate_many"]
+__all__ = ["__version__", "power_profiles", "ase", "sci", "xci", "call", "module_names", "evaluate",
+           "link_without_pumps", "load_link", "save_link", "evaluate_many"]

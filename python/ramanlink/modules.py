@@ -3,6 +3,19 @@
 from . import _ramanlink
 
 
+def call(module, link, nargout=1):
+    """Any module of this build by name ("Quellor", "Brenvik", "Varnoth",
+    "Varnex", see module_names()): the list of its first `nargout` outputs,
+    exactly as the module returns them.  For outputs the calls below do not
+    name; asking for more outputs than a module has raises its own error."""
+    return _ramanlink.call(module, link, nargout)
+
+
+def module_names():
+    """The modules this build holds."""
+    return _ramanlink.modules()
+
+
 def power_profiles(link):
     """Quellor: the link with `SPPs_z` (one (Nz x (Ns+Np+1)) array per span,
     the last column z in m) and `fitting_coeffi` (Nspan x Ns x 10) added.

@@ -21,21 +21,24 @@ def changed(link, **fields):
 
 # (call, how the link is spoiled, exception, start of the message, words it holds)
 CASES = [
-    ("power_profiles", lambda l: without(l, "Nspan"), ValueError,
+    (ramanlink.power_profiles, lambda l: without(l, "Nspan"), ValueError,
      "Quellor_mex:InvalidInput: Field 'Nspan' is missing", ""),
-    ("power_profiles", lambda l: changed(l, num_threads=0), ValueError,
+    (ramanlink.power_profiles, lambda l: changed(l, num_threads=0), ValueError,
      "Quellor_mex:InvalidInput: Field 'num_threads'", "thread count"),
-    ("power_profiles", lambda l: changed(l, deltaz="100"), ValueError, "Quellor_mex:InvalidInput: Field 'deltaz'", ""),
-    ("power_profiles", lambda l: changed(l, P_signal_W=l["P_signal_W"] * (1 + 1j)), ValueError,
+    (ramanlink.power_profiles, lambda l: changed(l, deltaz="100"), ValueError,
+     "Quellor_mex:InvalidInput: Field 'deltaz'", ""),
+    (ramanlink.power_profiles, lambda l: changed(l, P_signal_W=l["P_signal_W"] * (1 + 1j)), ValueError,
      "Quellor_mex:InvalidInput: Field 'P_signal_W'", ""),
     # 80 km sampled every millimetre in 10 spans: hundreds of GB.
-    ("power_profiles", lambda l: changed(l, deltaz=1e-3), MemoryError, "Quellor_mex:InvalidInput: This link",
+    (ramanlink.power_profiles, lambda l: changed(l, deltaz=1e-3), MemoryError, "Quellor_mex:InvalidInput: This link",
      "GB of memory"),
     # The noise modules need Quellor's fields.
-    ("ase", lambda l: l, ValueError, "Brenvik:invalidInput: ", "SPPs_z"),
-    ("sci", lambda l: l, ValueError, "Varnoth_mex:invalidInput: ", "fitting_coeffi"),
-    ("xci", lambda l: l, ValueError, "Varnex:invalidInput: ", "fitting_coeffi"),
-    ("xci", lambda l: "not a link", ValueError, "Varnex:invalidInput: Input must be", ""),
+    (ramanlink.ase, lambda l: l, ValueError, "Brenvik:invalidInput: ", "SPPs_z"),
+    (ramanlink.sci, lambda l: l, ValueError, "Varnoth_mex:invalidInput: ", "fitting_coeffi"),
+    (ramanlink.xci, lambda l: l, ValueError, "Varnex:invalidInput: ", "fitting_coeffi"),
+    (ramanlink.xci, lambda l: "not a link", ValueError, "Varnex:invalidInput: Input must be", ""),
+    (lambda l: ramanlink.call("Varnoth", l, 2), lambda l: l, ValueError,
+     "Varnoth:tooManyOutputs: Varnoth returns one output", ""),
 ]
 
 
@@ -43,7 +46,7 @@ CASES = [
 def test_bad_link_raises_the_modules_error(small_link, call, spoil, exception, start, words):
     arrays_before = _ramanlink.live_arrays()
     with pytest.raises(exception) as caught:
-        getattr(ramanlink, call)(spoil(small_link))
+        call(spoil(small_link))
     message = str(caught.value)
     assert message.startswith(start), message
     assert words in message
