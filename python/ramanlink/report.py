@@ -19,17 +19,24 @@ def link_summary(link):
     """The two lines that describe the link before it is evaluated."""
     ns = int(_first(link["Nch_signal"]))
     f = _row(link["center_signal"])[:ns]
-    lines = ["Example link: %d spans x %g km, %d channels at %g GBd in %d bands (%.1f-%.1f THz), "
+    lines = ["Link: %d spans x %g km, %d channels at %g GBd in %d bands (%.1f-%.1f THz), "
              "%.1f dBm per channel" % (int(_first(link["Nspan"])), _row(link["Ls_km"])[0], ns,
                                        _row(link["CH_BR"])[0] / 1e9, int(_first(link["Nband"])),
                                        f.min() / 1e12, f.max() / 1e12,
                                        _dbm(np.atleast_2d(np.asarray(link["P_signal_W"], float))[0, 0]))]
-    pumps = "Raman pumps (counter-propagating):"
     c = _first(link["c"])
-    p_pump = np.atleast_2d(np.asarray(link["P_pump_W"], float))
-    for k, fp in enumerate(_row(link["freq_pump_Hz"])):
-        pumps += "  %.0f nm %.0f mW" % (c / fp * 1e9, p_pump[0, k] * 1e3)
-    lines.append(pumps)
+    freq = _row(link["freq_pump_Hz"])
+    direction = _row(link["direction_pump"])
+    if freq.size == 0:
+        lines.append("No Raman pumps")
+    else:
+        kind = ("counter-propagating" if np.all(direction < 0) else "co-propagating" if np.all(direction > 0)
+                else "co- and counter-propagating")
+        pumps = "Raman pumps (%s):" % kind
+        p_pump = np.atleast_2d(np.asarray(link["P_pump_W"], float))
+        for k, fp in enumerate(freq):
+            pumps += "  %.0f nm %.0f mW" % (c / fp * 1e9, p_pump[0, k] * 1e3)
+        lines.append(pumps)
     return "\n".join(lines) + "\n\n"
 
 
