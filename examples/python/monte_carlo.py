@@ -31,7 +31,7 @@ import numpy as np
 import ramanlink
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-EXAMPLE = os.path.join(HERE, "..", "example_link.json")
+EXAMPLE = os.path.normpath(os.path.join(HERE, "..", "example_link.json"))
 
 SPANS = (3, 10)
 SPAN_KM = (60.0, 100.0)
@@ -137,7 +137,8 @@ def main(argv=None):
                                             "without it a LocalCluster runs on this machine")
     parser.add_argument("--workers", type=int, help="LocalCluster worker processes (one per CPU)")
     parser.add_argument("--deltaz", type=float, help="sampling step of the power profiles in m (the example's 100)")
-    parser.add_argument("--out", default=os.path.join(HERE, "..", "figures"), help="folder of the CSV and PNG files")
+    parser.add_argument("--out", default=os.path.normpath(os.path.join(HERE, "..", "figures")),
+                        help="folder of the CSV and PNG files (examples/figures)")
     args = parser.parse_args(argv)
 
     base = ramanlink.load_link(EXAMPLE)

@@ -1,7 +1,7 @@
 """Command line:  python3 -m ramanlink evaluate LINK.json [--figures DIR]
 
 Evaluates the link of a JSON link file and prints the report of the Octave
-example (examples/example_link.m); with --figures also writes its three
+example (examples/example_link.m); with --figures also writes its four
 figures into DIR."""
 
 import argparse
@@ -26,10 +26,11 @@ def _evaluate(args):
         print("\nramanlink: %s" % e, file=sys.stderr)
         return 1
     say(report.table(link, r))
+    say(report.span_table(link, r, args.required_gsnr))
     files = []
     if args.figures:
         from . import figures
-        files = figures.write_link_figures(link, r, args.figures)
+        files = figures.write_link_figures(link, r, args.figures, args.required_gsnr)
     say(report.summary(r, time.perf_counter() - t_start))
     if files:
         say("Figures written to %s:\n" % args.figures + "".join("  %s\n" % f for f in files))
@@ -41,7 +42,9 @@ def main(argv=None):
     commands = parser.add_subparsers(dest="command", required=True)
     ev = commands.add_parser("evaluate", help="evaluate a JSON link file and print the per-channel table")
     ev.add_argument("link", help="JSON link file (see ramanlink.load_link)")
-    ev.add_argument("--figures", metavar="DIR", help="write the three PNG figures into DIR")
+    ev.add_argument("--figures", metavar="DIR", help="write the four PNG figures into DIR")
+    ev.add_argument("--required-gsnr", metavar="DB", type=float, default=report.REQUIRED_GSNR_DB,
+                    help="required GSNR for the reach (default %g dB)" % report.REQUIRED_GSNR_DB)
     args = parser.parse_args(argv)
     return _evaluate(args)
 

@@ -5,7 +5,7 @@ import os
 
 import numpy as np
 
-FILES = ("power_profiles_span1.png", "snr_vs_wavelength.png", "noise_vs_span.png")
+FILES = ("power_profiles_span1.png", "snr_vs_wavelength.png", "noise_vs_span.png", "gsnr_vs_span.png")
 
 
 def _row(value):
@@ -27,9 +27,10 @@ def _band_gaps(x, band_end):
     return np.concatenate(parts)
 
 
-def write_link_figures(link, r, folder):
-    """Writes the three figures into `folder` (created when missing) and
+def write_link_figures(link, r, folder, required_gsnr_dB):
+    """Writes the four figures into `folder` (created when missing) and
     returns their paths.  `r` must hold the profiles (evaluate's field q)."""
+    from .figures_of_merit import link_reach
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
@@ -91,8 +92,8 @@ def write_link_figures(link, r, folder):
     fig.savefig(files[1], dpi=100)
     plt.close(fig)
 
-    # (3) Accumulated ASE, SCI and XCI against the span index for the outermost
-    # channels and the centres of the first and last band.
+    # (3) ASE, SCI and XCI at the end of every span for the outermost channels
+    # and the centres of the first and last band.
     fig, ax = plt.subplots(figsize=(9.6, 6.4))
     centre = lambda s, e: int(np.floor((s + 1 + e) / 2 + 0.5)) - 1
     pick = sorted({0, centre(band_start[0], band_end[0]), centre(band_start[-1], band_end[-1]), ns - 1})
@@ -107,11 +108,34 @@ def write_link_figures(link, r, folder):
         ax.plot(spans, _dbm(r["xci_W"][:, k]), "^:", color=col, linewidth=1.5, markersize=4, label="XCI, " + name)
     ax.set_xlim(0.5, nspan + 0.5)
     ax.set_xticks(spans)
-    ax.set_xlabel("span index (noise accumulated up to the end of the span)")
+    ax.set_xlabel("number of spans (noise at the end of the last of them)")
     ax.set_ylabel("noise power in %.0f GHz (dBm)" % bw_ghz)
-    ax.set_title("Accumulated ASE (Raman + amplifiers), SCI and XCI")
+    ax.set_title("ASE (Raman + amplifiers), SCI and XCI at the end of each span")
     ax.grid(True, alpha=0.35)
     ax.legend(loc="lower right", fontsize="small")
     fig.savefig(files[2], dpi=100)
+    plt.close(fig)
+
+    # (4) Worst and mean GSNR against the number of spans, the requirement and
+    # the reach of the worst channel.
+    fig, ax = plt.subplots(figsize=(9.6, 6.4))
+    g = np.asarray(r["gsnr_span_dB"])
+    worst = g.min(axis=1)
+    ax.plot(spans, worst, "o-", linewidth=1.5, markersize=5, label="worst channel")
+    ax.plot(spans, g.mean(axis=1), "s-", linewidth=1.5, markersize=5, label="mean over the channels")
+    ax.plot([0.5, nspan + 0.5], [required_gsnr_dB] * 2, "k--", linewidth=1,
+            label="required GSNR %.1f dB" % required_gsnr_dB)
+    reach = link_reach(g, required_gsnr_dB)
+    if reach > 0:
+        ax.plot([reach], [worst[reach - 1]], "k*", markersize=14, markerfacecolor="#edb120")
+    ax.set_xlim(0.5, nspan + 0.5)
+    ax.set_xticks(spans)
+    ax.set_xlabel("number of spans (%.0f km each)" % _row(link["Ls_km"])[0])
+    ax.set_ylabel("GSNR in %.0f GHz (dB)" % bw_ghz)
+    ax.set_title("GSNR against the number of spans; reach at %.1f dB: %d spans (worst channel)"
+                 % (required_gsnr_dB, reach))
+    ax.grid(True, alpha=0.35)
+    ax.legend(loc="upper right")
+    fig.savefig(files[3], dpi=100)
     plt.close(fig)
     return files

@@ -31,8 +31,14 @@ def ase(link):
     return raman_ase, amp_ase
 
 
-def sci(link):
-    """Varnoth: self-channel interference, Nspan x Ns (W), accumulated."""
+def sci(link, sci_link=False):
+    """Varnoth: self-channel interference, Nspan x Ns (W), accumulated up to
+    the end of each span with the whole link's coherent build-up; with
+    sci_link=True also row s = the SCI at the end of the link of the first s
+    spans, with that link's own build-up: (sci, sci_link)."""
+    if sci_link:
+        accumulated, shorter = _ramanlink.call("Varnoth", link, 2)
+        return accumulated, shorter
     return _ramanlink.call("Varnoth", link, 1)[0]
 
 

@@ -2,6 +2,10 @@
 
 import numpy as np
 
+from .figures_of_merit import link_reach
+
+REQUIRED_GSNR_DB = 23.0  # the example's requirement: a format's threshold plus the margins
+
 
 def _first(value):
     return float(np.ravel(value)[0])
@@ -63,6 +67,28 @@ def table(link, r):
             k, r["freq_Hz"][i] / 1e12, r["wavelength_nm"][i], _dbm(r["P_W"][i]), _dbm(r["ase_raman_W"][i]),
             _dbm(r["ase_amp_W"][i]), _dbm(r["ase_W"][i]), _dbm(r["sci_end_W"][i]), _dbm(r["xci_end_W"][i]),
             r["osnr_dB"][i], r["snr_nli_dB"][i], r["gsnr_dB"][i]))
+    return "\n".join(out) + "\n"
+
+
+def span_table(link, r, required_gsnr_dB=REQUIRED_GSNR_DB):
+    """The GSNR at the end of each span (worst channel and mean) and the
+    reach at the required GSNR."""
+    g = np.asarray(r["gsnr_span_dB"])
+    spans_km = np.cumsum(_row(link["Ls_km"]))
+    nspan = g.shape[0]
+    worst, k_worst, mean = g.min(axis=1), g.argmin(axis=1), g.mean(axis=1)
+    out = ["\nGSNR at the end of each span (= the GSNR of the link of that many spans):",
+           "%6s %8s %15s %9s %9s" % ("spans", "km", "worst/dB", "(lam/nm)", "mean/dB")]
+    for s in range(nspan):
+        out.append("%6d %8.0f %15.2f %9.2f %9.2f" % (s + 1, spans_km[s], worst[s], r["wavelength_nm"][k_worst[s]],
+                                                    mean[s]))
+
+    def reach_text(n):
+        km = spans_km[n - 1] if n > 0 else 0.0
+        return "%d spans (%.0f km)%s" % (n, km, ", the whole link" if n == nspan else "")
+
+    out.append("Reach at a required GSNR of %.1f dB: %s for every channel, %s for the mean GSNR" % (
+        required_gsnr_dB, reach_text(link_reach(g, required_gsnr_dB)), reach_text(link_reach(mean, required_gsnr_dB))))
     return "\n".join(out) + "\n"
 
 

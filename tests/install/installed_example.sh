@@ -34,7 +34,7 @@ if [ -d "$python/ramanlink" ]; then
     "$work/prefix/raman_link_toolkit/example_link.json" --figures "$work/elsewhere/py_figures" >"$work/log" 2>&1 ||
     { cat "$work/log"; exit 1; }
   grep -q "GSNR at the link end" "$work/log"
-  for f in power_profiles_span1.png snr_vs_wavelength.png noise_vs_span.png; do
+  for f in power_profiles_span1.png snr_vs_wavelength.png noise_vs_span.png gsnr_vs_span.png; do
     [ -f "$work/elsewhere/py_figures/$f" ] || { echo "missing $f from the Python command line"; exit 1; }
   done
 fi

@@ -37,8 +37,8 @@ CASES = [
     (ramanlink.sci, lambda l: l, ValueError, "Varnoth_mex:invalidInput: ", "fitting_coeffi"),
     (ramanlink.xci, lambda l: l, ValueError, "Varnex:invalidInput: ", "fitting_coeffi"),
     (ramanlink.xci, lambda l: "not a link", ValueError, "Varnex:invalidInput: Input must be", ""),
-    (lambda l: ramanlink.call("Varnoth", l, 2), lambda l: l, ValueError,
-     "Varnoth:tooManyOutputs: Varnoth returns one output", ""),
+    (lambda l: ramanlink.call("Varnoth", l, 3), lambda l: l, ValueError,
+     "Varnoth:tooManyOutputs: Varnoth returns at most 2 outputs; 3 were requested.", ""),
 ]
 
 

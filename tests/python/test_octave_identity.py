@@ -31,8 +31,9 @@ def test_every_output_matches_octave_bit_for_bit(octave_cases, case):
     assert same_bits(q["fitting_coeffi"], expected["fitting_coeffi"])
 
     raman, amp = ramanlink.ase(q)
+    sci, sci_link = ramanlink.sci(q, sci_link=True)
     xci, xci_per_span = ramanlink.xci(q, per_span=True)
-    for name, actual in [("raman_ase", raman), ("amp_ase", amp), ("sci", ramanlink.sci(q)), ("xci", xci),
+    for name, actual in [("raman_ase", raman), ("amp_ase", amp), ("sci", sci), ("sci_link", sci_link), ("xci", xci),
                          ("xci_per_span", xci_per_span)]:
         assert same_bits(actual, expected[name]), name
 

@@ -28,5 +28,5 @@ def test_local_cluster_of_two_workers_matches_a_loop(small_link):
         if k == 7:
             continue
         expected = ramanlink.evaluate(link, onoff_gain=False, keep_profiles=False)
-        for name in ("raman_ase_W", "amp_ase_W", "sci_W", "xci_W", "gsnr_dB", "osnr_dB"):
+        for name in ("raman_ase_W", "amp_ase_W", "sci_W", "xci_W", "gsnr_dB", "osnr_dB", "gsnr_span_dB"):
             assert same_bits(results[k][name], expected[name]), (k, name)

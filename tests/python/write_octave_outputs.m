@@ -11,9 +11,10 @@ function write_octave_outputs(outputs_file, example_file)
   for k = 1:numel(links)
     q = Quellor(links{k});
     [raman, amp] = Brenvik(q);
+    [sci, sci_link] = Varnoth(q);
     [xci, xci_per_span] = Varnex(q);
     cases{k} = struct('link', links{k}, 'SPPs_z', {q.SPPs_z}, 'fitting_coeffi', q.fitting_coeffi, ...
-                      'raman_ase', raman, 'amp_ase', amp, 'sci', Varnoth(q), 'xci', xci, ...
+                      'raman_ase', raman, 'amp_ase', amp, 'sci', sci, 'sci_link', sci_link, 'xci', xci, ...
                       'xci_per_span', xci_per_span);
   end
   write_link_json(struct('cases', {cases}), outputs_file);
