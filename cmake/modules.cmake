@@ -5,6 +5,8 @@
 #   <Name>_octave  <build>/octave/<Name>.mex for GNU Octave, help text beside it
 #                  (the HELP file with @PROJECT_VERSION@ filled in)
 #   <Name>_matlab  <Name>.mexa64 through FindMatlab, when LINK_TOOLKIT_MATLAB is on
+#   <Name>_python  static library for the Python extension (python/), against
+#                  our own host, its entry point named link_entry_<Name>
 # and install rules for the modules and their help text.  The shared
 # frame (host/) is one static library per host, because it sees that host's
 # mex.h; the host-free cores are linked as they are.  Every registered name is
@@ -49,6 +51,26 @@ endif()
 
 if(LINK_TOOLKIT_MATLAB)
   find_package(Matlab REQUIRED COMPONENTS MX_LIBRARY)
+endif()
+
+if(LINK_TOOLKIT_SANITIZE OR NOT EXISTS ${PROJECT_SOURCE_DIR}/python)
+  # Sanitizer runtimes cannot be loaded into the Python interpreter either;
+  # the Octave package's sources have no python/.
+  set(LINK_TOOLKIT_PYTHON OFF)
+endif()
+if(LINK_TOOLKIT_PYTHON)
+  # Debian's interpreter and its modules (NumPy, Dask), whatever python3 comes
+  # first on PATH.
+  if(NOT DEFINED Python_EXECUTABLE AND EXISTS /usr/bin/python3)
+    set(Python_EXECUTABLE /usr/bin/python3)
+  endif()
+  find_package(Python 3 COMPONENTS Interpreter Development.Module)
+  set(PYBIND11_FINDPYTHON ON)
+  find_package(pybind11 2.6 CONFIG QUIET)
+  if(NOT Python_FOUND OR NOT pybind11_FOUND)
+    message(WARNING "python3-dev or pybind11-dev not found: the Python package ramanlink is not built")
+    set(LINK_TOOLKIT_PYTHON OFF)
+  endif()
 endif()
 
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
@@ -131,6 +153,14 @@ function(add_link_module)
     configure_file(${help_m} ${CMAKE_BINARY_DIR}/octave/${M_NAME}.m COPYONLY)
     install(TARGETS ${M_NAME}_octave LIBRARY DESTINATION ${LINK_INSTALL_DIR})
     install(FILES ${help_m} DESTINATION ${LINK_INSTALL_DIR})
+  endif()
+
+  if(LINK_TOOLKIT_PYTHON)
+    # One extension links every module, so each glue's entry point is
+    # compiled under its own name there.
+    add_library(${M_NAME}_python STATIC ${M_GLUE})
+    target_compile_definitions(${M_NAME}_python PRIVATE mexFunction=link_entry_${M_NAME})
+    target_link_libraries(${M_NAME}_python PUBLIC link_frame_own ${M_CORE})
   endif()
 
   if(LINK_TOOLKIT_MATLAB)

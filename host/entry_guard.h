@@ -10,6 +10,7 @@
 #include <new>
 
 #include "host/field_reader.h"
+#include "host/resource_limits.h"
 #include "mex.h"
 
 namespace frame {
@@ -53,7 +54,7 @@ void capture_errors(ErrorReport& r, const ModuleIdentity& m, Body&& body) noexce
   } catch (const ModuleError& e) {
     record(r, e.id.empty() ? nullptr : e.id.c_str(), e.message.c_str());
   } catch (const std::bad_alloc&) {
-    record(r, m.input_error_id, "Not enough memory for this link.");
+    record(r, m.input_error_id, kOutOfMemoryMessage);
   } catch (const std::exception& e) {
     record_internal(r, m, e.what());
   } catch (...) {

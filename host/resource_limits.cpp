@@ -6,6 +6,15 @@
 
 namespace frame {
 
+namespace {
+// The words that mark a refusal; is_resource_refusal() looks for them, so the
+// messages below are built from them.
+const char kMemoryWords[] = " GB of memory; this machine allows at most ";
+const char kWorkWords[] = " operations; at most ";
+}  // namespace
+
+const char kOutOfMemoryMessage[] = "Not enough memory for this link.";
+
 double memory_budget_bytes() {
 #ifdef LINK_TOOLKIT_MEMORY_BUDGET_BYTES
   return LINK_TOOLKIT_MEMORY_BUDGET_BYTES;
@@ -21,8 +30,7 @@ void require_memory(const StructView& v, double bytes, const std::string& what) 
   double budget = memory_budget_bytes();
   if (!(bytes <= budget)) {
     char text[160];
-    std::snprintf(text, sizeof text, " would need %.3g GB of memory; this machine allows at most %.3g GB per call.",
-                  bytes / 1e9, budget / 1e9);
+    std::snprintf(text, sizeof text, " would need %.3g%s%.3g GB per call.", bytes / 1e9, kMemoryWords, budget / 1e9);
     fail(v, what + text);
   }
 }
@@ -39,10 +47,15 @@ void require_work(const StructView& v, double operations, const std::string& wha
   double budget = work_budget_operations();
   if (!(operations <= budget)) {
     char text[160];
-    std::snprintf(text, sizeof text, " would take about %.3g operations; at most %.3g are allowed per call.",
-                  operations, budget);
+    std::snprintf(text, sizeof text, " would take about %.3g%s%.3g are allowed per call.", operations, kWorkWords,
+                  budget);
     fail(v, what + text);
   }
+}
+
+bool is_resource_refusal(const std::string& message) {
+  return message == kOutOfMemoryMessage || message.find(kMemoryWords) != std::string::npos ||
+         message.find(kWorkWords) != std::string::npos;
 }
 
 }  // namespace frame

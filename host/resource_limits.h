@@ -23,6 +23,14 @@ double work_budget_operations();
 // Refuses the call when `operations` exceeds the work budget.
 void require_work(const StructView& v, double operations, const std::string& what);
 
+// What the entry point reports when an allocation fails during a call.
+extern const char kOutOfMemoryMessage[];
+
+// True when `message` is one of the refusals above or kOutOfMemoryMessage: a
+// front end that tells a refused request from a faulty link asks this
+// instead of matching the texts itself.
+bool is_resource_refusal(const std::string& message);
+
 }  // namespace frame
 
 #endif

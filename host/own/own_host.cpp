@@ -4,6 +4,7 @@
 // replace, and errors unwind as C++ exceptions (HostError).
 #include "own_host.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -28,9 +29,12 @@ struct own_host_array {
 };
 
 namespace {
-long g_live_arrays = 0;
-long g_live_blocks = 0;
-std::string g_printed;
+// Several threads may drive entry points at once (the Python package releases
+// its interpreter lock during a call): the counters are shared and atomic, and
+// printed text belongs to the thread whose call printed it.
+std::atomic<long> g_live_arrays{0};
+std::atomic<long> g_live_blocks{0};
+thread_local std::string g_printed;
 
 mxArray* new_array(mxClassID cls, std::vector<size_t> dims) {
   while (dims.size() > 2 && dims.back() == 1) dims.pop_back();
@@ -287,6 +291,14 @@ void remove_field(mxArray* s, const std::string& name) {
 }
 
 std::vector<double> values(const mxArray* a) { return a->re; }
+
+double* imaginary(const mxArray* a) {
+  return a->complex ? const_cast<double*>(a->im.data()) : nullptr;
+}
+
+std::string text_of(const mxArray* a) { return a->chars; }
+
+std::vector<std::string> field_names(const mxArray* s) { return s->names; }
 
 long live_arrays() { return g_live_arrays; }
 long live_blocks() { return g_live_blocks; }

@@ -42,6 +42,9 @@ mxArray* struct_array(const mxArray* element, const std::vector<size_t>& dims);
 void set_field(mxArray* s, const std::string& name, mxArray* value);
 void remove_field(mxArray* s, const std::string& name);
 std::vector<double> values(const mxArray* a);  // copy of the real doubles
+double* imaginary(const mxArray* a);           // imaginary parts of a complex double array
+std::string text_of(const mxArray* a);         // the characters of a char array
+std::vector<std::string> field_names(const mxArray* s);
 
 // Result of one call: the filled output slots, destroyed with the object.
 struct Outputs {
@@ -60,11 +63,12 @@ inline Outputs call(int nlhs, const std::vector<const mxArray*>& inputs) {
   return out;
 }
 
-// Arrays and mxMalloc blocks alive right now (for leak checks after errors).
+// Arrays and mxMalloc blocks alive right now, in every thread (for leak
+// checks after errors).
 long live_arrays();
 long live_blocks();
 
-// Everything mexPrintf wrote since the last call of take_printed().
+// Everything mexPrintf wrote on this thread since its last take_printed().
 std::string take_printed();
 
 }  // namespace own_host

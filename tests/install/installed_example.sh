@@ -26,3 +26,15 @@ cd "$work/elsewhere"
   assert(strcmp(fileparts(which('Quellor')), '$work/prefix/raman_link_toolkit'), 'Quellor not from the install');
   disp('installed example ran');" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 grep -q "installed example ran" "$work/log"
+
+# The Python package from the same folder, when the build has it.
+python="$work/prefix/raman_link_toolkit/python"
+if [ -d "$python/ramanlink" ]; then
+  PYTHONPATH="$python" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m ramanlink evaluate \
+    "$work/prefix/raman_link_toolkit/example_link.json" --figures "$work/elsewhere/py_figures" >"$work/log" 2>&1 ||
+    { cat "$work/log"; exit 1; }
+  grep -q "GSNR at the link end" "$work/log"
+  for f in power_profiles_span1.png snr_vs_wavelength.png noise_vs_span.png gsnr_vs_span.png; do
+    [ -f "$work/elsewhere/py_figures/$f" ] || { echo "missing $f from the Python command line"; exit 1; }
+  done
+fi
