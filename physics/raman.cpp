@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 #include "parallel/thread_pool.h"
 #include "physics/constants.h"
@@ -12,27 +12,65 @@ namespace physics {
 
 namespace {
 
-// marcuse_area(c / (K·x), a) for the frequencies x a gain matrix meets, each
-// worked out once: a link's channel frequencies and their differences take
-// far fewer values than there are channel pairs. A value is the same bits
-// however often it is asked for.
-class AreaMemo {
+// A function of one double, each value worked out once and kept by the
+// argument's bits: a link's channel frequencies and their differences take
+// far fewer values than there are channel pairs, and a value is the same
+// bits however often it is asked for. Open addressing in a power-of-two
+// table kept at most half full (a lookup per channel pair must be cheap).
+template <class F>
+class BitsMemo {
  public:
-  AreaMemo(double c, double K, double a) : c_(c), K_(K), a_(a) {}
+  explicit BitsMemo(F f) : f_(f), keys_(64), values_(64), used_(64, 0) {}
   double operator()(double x) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &x, sizeof bits);
-    const auto found = seen_.find(bits);
-    if (found != seen_.end()) return found->second;
-    const double area = marcuse_area(c_ / (K_ * x), a_);
-    seen_.emplace(bits, area);
-    return area;
+    std::size_t at = slot(bits);
+    while (used_[at] != 0) {
+      if (keys_[at] == bits) return values_[at];
+      at = (at + 1) & (keys_.size() - 1);
+    }
+    const double v = f_(x);
+    keys_[at] = bits;
+    values_[at] = v;
+    used_[at] = 1;
+    if (2 * ++count_ > keys_.size()) grow();
+    return v;
   }
 
  private:
-  double c_, K_, a_;
-  std::unordered_map<std::uint64_t, double> seen_;  // by the frequency's bits
+  std::size_t slot(std::uint64_t bits) const {
+    bits ^= bits >> 29;
+    bits *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(bits >> 32) & (keys_.size() - 1);
+  }
+  void grow() {
+    std::vector<std::uint64_t> keys(keys_.size() * 2);
+    std::vector<double> values(keys.size());
+    std::vector<unsigned char> used(keys.size(), 0);
+    keys.swap(keys_);
+    values.swap(values_);
+    used.swap(used_);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      if (used[k] == 0) continue;
+      std::size_t at = slot(keys[k]);
+      while (used_[at] != 0) at = (at + 1) & (keys_.size() - 1);
+      keys_[at] = keys[k];
+      values_[at] = values[k];
+      used_[at] = 1;
+    }
+  }
+
+  F f_;
+  std::vector<std::uint64_t> keys_;
+  std::vector<double> values_;
+  std::vector<unsigned char> used_;
+  std::size_t count_ = 0;
 };
+
+template <class F>
+BitsMemo<F> memo(F f) {
+  return BitsMemo<F>(f);
+}
 
 }  // namespace
 
@@ -41,7 +79,9 @@ std::vector<double> raman_gain_matrix(std::size_t N, double c, const Fibre& fibr
   const double a = fibre.core_radius;
   const double K = (kTwoPi * a) * fibre.NA;
   const double aref_p = marcuse_area(c / (K * fR), a);
-  AreaMemo area(c, K, a);
+  // marcuse_area(c / (K·x), a) and the gain curve, by frequency.
+  auto area = memo([&](double x) { return marcuse_area(c / (K * x), a); });
+  auto gain = memo([&](double shift) { return gain_curve_lookup(curve, shift); });
   std::vector<double> G(N * N, 0.0);
   for (std::size_t i = 0; i < N; ++i) {
     for (std::size_t k = 0; k < N; ++k) {
@@ -50,7 +90,7 @@ std::vector<double> raman_gain_matrix(std::size_t N, double c, const Fibre& fibr
       const double p = Fp[at];
       const double d = fR - delta;
       if (d == 0.0) continue;  // shift at the reference pump itself: no signal
-      const double r = gain_curve_lookup(curve, delta);
+      const double r = gain(delta);
       const double s = p - delta;
       const double aref_s = area(d);
       const double a_s = area(s);

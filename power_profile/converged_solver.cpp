@@ -97,6 +97,16 @@ double max_abs_difference(const double* a, const double* b, std::size_t blocks) 
   return largest_lane(m);
 }
 
+// Whether all `blocks` lane blocks from p are finite: v·0 is 0 for a finite
+// v and NaN for an infinite or NaN one.
+bool all_finite(const double* p, std::size_t blocks) {
+  Lanes sum = broadcast(0.0);
+  for (std::size_t k = 0; k < blocks; ++k) sum = sum + load_lanes(p + k * kLanes) * 0.0;
+  for (std::size_t k = 0; k < kLanes; ++k)
+    if (!(sum[k] == 0.0)) return false;
+  return true;
+}
+
 }  // namespace
 
 double ConvergedSolver::working_doubles(double N, double Nb, double nz) {
@@ -180,7 +190,6 @@ void ConvergedSolver::arrange(const SpanInputs& in) {
   counted_.assign(ldf_, 0.0);
   for (std::size_t r = 0; r < nf_; ++r) counted_[r] = launch_[r] != 0.0 ? 1.0 : 0.0;
   P_ = aligned_zeros(P_store_, ld_ * nz_);
-  E_.assign(ldf_ * nz_, 0.0);
 }
 
 namespace {
@@ -295,10 +304,12 @@ ConvergedSolver::Pass ConvergedSolver::forward_pass() {
   for (std::size_t j = 0; j < nz; ++j) {
     const double diag = h[j] * 0.5, upper = (h[j] + h[std::min(j + 1, nz - 1)]) * 0.5, zj = in_.z[j];
     double* col = P_ + j * ld_;
-    double* E = E_.data() + j * ldf_;
+    // E_ is kept only while counter-propagating channels are mixed: without
+    // them no pass is compared with another.
+    double* E = E_.empty() ? nullptr : E_.data() + j * ldf_;
     if (j == 0) {
       std::copy(launch_.begin(), launch_.begin() + static_cast<std::ptrdiff_t>(ldf_), col);
-      std::fill(E, E + ldf_, 0.0);
+      if (E != nullptr) std::fill(E, E + ldf_, 0.0);
       multiply(CF_.data(), ldf_, blocks, 0, y);
     } else {
       const auto powers = [&](const Lanes* yj, double* out) {
@@ -343,7 +354,7 @@ ConvergedSolver::Pass ConvergedSolver::forward_pass() {
       if (!(bound <= pass.inner)) pass.inner = bound;
       // How far the exponents moved since the pass before, over the rows
       // with power.
-      for (std::size_t b = 0; b < blocks; ++b) {
+      for (std::size_t b = 0; E != nullptr && b < blocks; ++b) {
         const Lanes d = (arg[b] - load_lanes(E + b * kLanes)) * load_lanes(counted_.data() + b * kLanes);
         moved = larger_magnitude(moved, d);
         store_lanes(E + b * kLanes, arg[b]);
@@ -429,10 +440,10 @@ void ConvergedSolver::start_at(double level) {
   const VectorExp e;
   const std::size_t blocks = ldf_ / kLanes, nz = nz_, na = active_.size();
   for (std::size_t j = 0; j < nz; ++j) {
-    double* E = E_.data() + j * ldf_;
+    double* E = E_.empty() ? nullptr : E_.data() + j * ldf_;
     for (std::size_t b = 0; b < blocks; ++b) {
       const Lanes arg = load_lanes(slope_.data() + b * kLanes) * in_.z[j];
-      store_lanes(E + b * kLanes, arg);
+      if (E != nullptr) store_lanes(E + b * kLanes, arg);
       store_lanes(P_ + j * ld_ + b * kLanes, exp_times(e, arg, load_lanes(launch_.data() + b * kLanes)));
     }
   }
@@ -473,9 +484,7 @@ ConvergedSolver::Outcome ConvergedSolver::iterate(double tol_dB, std::size_t max
       const double d = std::fabs(gx_[k] - x_[k]);
       if (!(d <= moved)) moved = d;
     }
-    bool finite = true;
-    for (std::size_t j = 0; j < nz && finite; ++j)
-      for (std::size_t r = 0; r < ld_; ++r) finite = finite && std::isfinite(P_[r + j * ld_]);
+    const bool finite = all_finite(P_, ld_ * nz / kLanes);
     const double residual = kDbPerNeper * std::max({change, moved, inner});
     ++report.iterations;
     report.residual_dB = residual;
@@ -533,6 +542,7 @@ ConvergedReport ConvergedSolver::solve(const SpanInputs& in, double tol_dB, std:
     }
   }
   const std::size_t na = active_.size();
+  E_.assign(na > 0 ? ldf_ * nz : 0, 0.0);
   x_.assign(na * nz, 0.0);
   gx_.assign(na * nz, 0.0);
   level_ = 0.0;
