@@ -67,36 +67,52 @@ class BitsMemo {
   std::size_t count_ = 0;
 };
 
-template <class F>
-BitsMemo<F> memo(F f) {
-  return BitsMemo<F>(f);
-}
+// One element of a gain matrix: the curve at `delta`, rescaled to pump
+// frequency p, with the curve and the areas each worked out once per
+// frequency.
+class GainElements {
+ public:
+  GainElements(double c, const Fibre& fibre, double fR, const GainCurve& curve)
+      : fR_(fR),
+        aref_p_(marcuse_area(c / (((kTwoPi * fibre.core_radius) * fibre.NA) * fR), fibre.core_radius)),
+        area_(Area{c, (kTwoPi * fibre.core_radius) * fibre.NA, fibre.core_radius}),
+        gain_(Gain{curve}) {}
+  double operator()(double delta, double p) {
+    const double d = fR_ - delta;
+    if (d == 0.0) return 0.0;  // shift at the reference pump itself: no signal
+    const double r = gain_(delta);
+    const double s = p - delta;
+    const double aref_s = area_(d);
+    const double a_s = area_(s);
+    const double a_p = area_(p);
+    const double v = r * ((s / d) * ((aref_s + aref_p_) / (a_p + a_s)));
+    return std::isfinite(v) ? v : 0.0;
+  }
+
+ private:
+  struct Area {  // marcuse_area(c / (K·x), a)
+    double c, K, a;
+    double operator()(double x) const { return marcuse_area(c / (K * x), a); }
+  };
+  struct Gain {
+    GainCurve curve;
+    double operator()(double shift) const { return gain_curve_lookup(curve, shift); }
+  };
+  double fR_, aref_p_;
+  BitsMemo<Area> area_;
+  BitsMemo<Gain> gain_;
+};
 
 }  // namespace
 
 std::vector<double> raman_gain_matrix(std::size_t N, double c, const Fibre& fibre, const double* dF, const double* Fp,
                                       double fR, const GainCurve& curve) {
-  const double a = fibre.core_radius;
-  const double K = (kTwoPi * a) * fibre.NA;
-  const double aref_p = marcuse_area(c / (K * fR), a);
-  // marcuse_area(c / (K·x), a) and the gain curve, by frequency.
-  auto area = memo([&](double x) { return marcuse_area(c / (K * x), a); });
-  auto gain = memo([&](double shift) { return gain_curve_lookup(curve, shift); });
+  GainElements element(c, fibre, fR, curve);
   std::vector<double> G(N * N, 0.0);
   for (std::size_t i = 0; i < N; ++i) {
     for (std::size_t k = 0; k < N; ++k) {
       const std::size_t at = i + k * N;
-      const double delta = dF[at];
-      const double p = Fp[at];
-      const double d = fR - delta;
-      if (d == 0.0) continue;  // shift at the reference pump itself: no signal
-      const double r = gain(delta);
-      const double s = p - delta;
-      const double aref_s = area(d);
-      const double a_s = area(s);
-      const double a_p = area(p);
-      const double v = r * ((s / d) * ((aref_s + aref_p) / (a_p + a_s)));
-      G[at] = std::isfinite(v) ? v : 0.0;
+      G[at] = element(dF[at], Fp[at]);
     }
   }
   return G;
@@ -123,21 +139,23 @@ FrequencyMatrices frequency_matrices(std::size_t N, const double* f) {
 std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, const FrequencyMatrices& fm, double c,
                                           const Fibre& fibre, double fR, const GainCurve& curve,
                                           parallel::ThreadPool& pool) {
-  // The two gain matrices are independent: one task each.
-  std::vector<double> G1, G2;
-  pool.run(2, [&](std::size_t which, std::size_t) {
-    if (which == 0)
-      G1 = raman_gain_matrix(N, c, fibre, fm.dF1.data(), fm.Fk.data(), fR, curve);
-    else
-      G2 = raman_gain_matrix(N, c, fibre, fm.dF2.data(), fm.Fi.data(), fR, curve);
-  });
+  // C(k,i) = G1(k,i) for f_i >= f_k, else -(f_k/f_i)·G2(k,i), with G1 the
+  // gain matrix at shifts dF1 and pump frequencies Fk and G2 the one at dF2
+  // and Fi. G2(k,i) is G1(i,k), the same element worked out from the same
+  // two numbers: each element of C needs one gain element, not two. Two
+  // tasks take alternate columns; every element is the same bits whichever
+  // task forms it.
   std::vector<double> C(N * N);
-  for (std::size_t k = 0; k < N; ++k) {
-    for (std::size_t i = 0; i < N; ++i) {
-      const std::size_t at = k + i * N;
-      C[at] = f[i] >= f[k] ? G1[at] : -(f[k] / f[i]) * G2[at];
+  pool.run(2, [&](std::size_t which, std::size_t) {
+    GainElements element(c, fibre, fR, curve);
+    for (std::size_t i = which; i < N; i += 2) {
+      for (std::size_t k = 0; k < N; ++k) {
+        const std::size_t at = k + i * N, mirrored = i + k * N;
+        C[at] = f[i] >= f[k] ? element(fm.dF1[at], fm.Fk[at])
+                             : -(f[k] / f[i]) * element(fm.dF1[mirrored], fm.Fk[mirrored]);
+      }
     }
-  }
+  });
   return C;
 }
 

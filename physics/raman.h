@@ -35,7 +35,7 @@ FrequencyMatrices frequency_matrices(std::size_t N, const double* f);
 std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, const FrequencyMatrices& fm, double c,
                                           const Fibre& fibre, double fR, const GainCurve& curve);
 
-// Same, the two gain matrices formed side by side on the threads of `pool`
+// Same, its columns formed side by side on the threads of `pool`
 // (the result does not depend on its size).
 std::vector<double> raman_coupling_matrix(std::size_t N, const double* f, const FrequencyMatrices& fm, double c,
                                           const Fibre& fibre, double fR, const GainCurve& curve,
