@@ -114,7 +114,7 @@ double ConvergedSolver::working_doubles(double N, double Nb, double nz) {
   const double ld = N + 2.0 * lanes, ldf = N + lanes, ldb = Nb + lanes;
   // The profile and the forward rows' exponents, the padded coupling rows,
   // the per-row vectors, the log-powers, their images and the mixing history.
-  return 2.0 * ld * nz + 2.0 * static_cast<double>(kAlignSlack) + N * (ldf + ldb) + 4.0 * ld + 2.0 * Nb * nz +
+  return 2.0 * ld * nz + 2.0 * static_cast<double>(kAlignSlack) + N * (ldf + ldb) + 4.0 * ld + N + 2.0 * Nb * nz +
          AndersonMixing::working_doubles(Nb * nz, static_cast<double>(kMixingDepth)) + 8.0 * ld;
 }
 
@@ -190,6 +190,7 @@ void ConvergedSolver::arrange(const SpanInputs& in) {
   counted_.assign(ldf_, 0.0);
   for (std::size_t r = 0; r < nf_; ++r) counted_[r] = launch_[r] != 0.0 ? 1.0 : 0.0;
   P_ = aligned_zeros(P_store_, ld_ * nz_);
+  column_.assign(N_, 0.0);
 }
 
 namespace {
@@ -222,19 +223,29 @@ inline void multiply_blocks(const double* C, std::size_t ldc, const double* pf, 
 // chain from zero in ascending order, added as (s0 + s1) + (s2 + s3)
 // (deliberate: a single chain would wait on every addition).
 inline Lanes multiply_block_in_four(const double* C, std::size_t ldc, const double* pf, std::size_t nf,
-                                    const double* pb, std::size_t nb) {
-  Lanes a[4] = {broadcast(0.0), broadcast(0.0), broadcast(0.0), broadcast(0.0)};
+                                    const double* pb, std::size_t nb, double* column) {
+  // The column's entries side by side first, so that the chains step four
+  // channels at a time.
+  std::copy(pf, pf + nf, column);
+  std::copy(pb, pb + nb, column + nf);
+  Lanes a0 = broadcast(0.0), a1 = a0, a2 = a0, a3 = a0;
   const std::size_t n = nf + nb;
-  for (std::size_t c = 0; c < n; ++c) {
-    const double p = c < nf ? pf[c] : pb[c - nf];
-    a[c % 4] = fused(load_lanes(C + c * ldc), broadcast(p), a[c % 4]);
+  std::size_t c = 0;
+  for (; c + 4 <= n; c += 4) {
+    a0 = fused(load_lanes(C + c * ldc), broadcast(column[c]), a0);
+    a1 = fused(load_lanes(C + (c + 1) * ldc), broadcast(column[c + 1]), a1);
+    a2 = fused(load_lanes(C + (c + 2) * ldc), broadcast(column[c + 2]), a2);
+    a3 = fused(load_lanes(C + (c + 3) * ldc), broadcast(column[c + 3]), a3);
   }
-  return (a[0] + a[1]) + (a[2] + a[3]);
+  if (c < n) a0 = fused(load_lanes(C + c * ldc), broadcast(column[c]), a0);
+  if (c + 1 < n) a1 = fused(load_lanes(C + (c + 1) * ldc), broadcast(column[c + 1]), a1);
+  if (c + 2 < n) a2 = fused(load_lanes(C + (c + 2) * ldc), broadcast(column[c + 2]), a2);
+  return (a0 + a1) + (a2 + a3);
 }
 
 }  // namespace
 
-void ConvergedSolver::multiply(const double* C, std::size_t ldc, std::size_t blocks, std::size_t j, Lanes* y) const {
+void ConvergedSolver::multiply(const double* C, std::size_t ldc, std::size_t blocks, std::size_t j, Lanes* y) {
   // One chain per row over the channels in profile-row order (forward rows,
   // then backward rows), whatever the grouping of the rows: the order of the
   // sums is fixed. Up to 12 blocks at once keep the adders busy; a single
@@ -244,7 +255,7 @@ void ConvergedSolver::multiply(const double* C, std::size_t ldc, std::size_t blo
   const double* pb = pf + ldf_;
   const std::size_t nb = N_ - nf_;
   if (blocks == 1) {
-    y[0] = multiply_block_in_four(C, ldc, pf, nf_, pb, nb);
+    y[0] = multiply_block_in_four(C, ldc, pf, nf_, pb, nb, column_.data());
     return;
   }
   std::size_t b = 0;

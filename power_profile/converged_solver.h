@@ -85,7 +85,7 @@ class ConvergedSolver {
   double backward_pass();
   // Y rows [r0, r0 + 8·blocks) of the padded matrix C (ldc rows, N
   // columns) times column j of the profile.
-  void multiply(const double* C, std::size_t ldc, std::size_t blocks, std::size_t j, Lanes* y) const;
+  void multiply(const double* C, std::size_t ldc, std::size_t blocks, std::size_t j, Lanes* y);
 
   SpanInputs in_;
   std::size_t N_ = 0, nz_ = 0, nf_ = 0, nb_ = 0, ldf_ = 0, ld_ = 0;
@@ -109,6 +109,7 @@ class ConvergedSolver {
   std::vector<double> given_;        // their launch powers
   double level_ = 0.0;               // nepers their launch powers are shifted by (continuation)
   AndersonMixing mixing_;
+  std::vector<double> column_;  // a profile column's N entries side by side (multiply)
 };
 
 }  // namespace power_profile
