@@ -24,6 +24,9 @@ constexpr std::size_t kMaxCorrections = 12;
 // Corrections of an exponent up to this size are applied to the power by
 // a second-order series instead of an exponential (error below d³/6).
 constexpr double kSeriesLimit = 1e-4;
+// A march step whose exponents all move by at most this much from the sample
+// before predicts its powers from that sample's by a series (exp_series).
+constexpr double kStepSeriesLimit = 1.0 / 64;
 // The smallest step the mixing is damped to.
 constexpr double kLeastDamping = 1.0 / 16;
 // A pass that moves the counter-propagating channels by more than this
@@ -77,6 +80,20 @@ inline double largest_lane(Lanes a) {
   for (std::size_t k = 0; k < kLanes; ++k)
     if (!(a[k] <= m)) m = a[k];
   return m;
+}
+
+// exp(d) for |d| <= kStepSeriesLimit by its Taylor series to d^7 (the
+// remainder is below d^8/8! < 1e-19 there), in fused steps: the same bits on
+// every instruction set.
+inline Lanes exp_series(Lanes d) {
+  Lanes t = broadcast(1.0 / 5040);
+  t = fused(t, d, broadcast(1.0 / 720));
+  t = fused(t, d, broadcast(1.0 / 120));
+  t = fused(t, d, broadcast(1.0 / 24));
+  t = fused(t, d, broadcast(1.0 / 6));
+  t = fused(t, d, broadcast(0.5));
+  t = fused(t, d, broadcast(1.0));
+  return fused(t, d, broadcast(1.0));
 }
 
 // The integrals' end point as the samples before predict it: the last value
@@ -330,7 +347,24 @@ ConvergedSolver::Pass ConvergedSolver::forward_pass() {
         }
       };
       for (std::size_t b = 0; b < blocks; ++b) next[b] = predict(j, y1[b], y2[b], y3[b]);
-      powers(next, col);
+      // The predicted powers from those of the sample before: while no
+      // exponent moves by more than kStepSeriesLimit they are the powers
+      // before times the exponential's series of the move (y holds the
+      // moves until the product below overwrites it).
+      Lanes step = broadcast(0.0);
+      for (std::size_t b = 0; b < blocks; ++b) {
+        const Lanes a = load_lanes(slope_.data() + b * kLanes) * zj + (acc[b] + next[b] * diag);
+        y[b] = a - arg[b];
+        arg[b] = a;
+        step = larger_magnitude(step, y[b]);
+      }
+      if (largest_lane(step) <= kStepSeriesLimit) {
+        const double* before = col - ld_;
+        for (std::size_t b = 0; b < blocks; ++b)
+          store_lanes(col + b * kLanes, load_lanes(before + b * kLanes) * exp_series(y[b]));
+      } else {
+        powers(next, col);
+      }
       double bound = 0.0;
       for (std::size_t it = 0; it < kMaxCorrections; ++it) {
         multiply(CF_.data(), ldf_, blocks, j, y);
