@@ -214,24 +214,25 @@ namespace {
 
 // G lane blocks of rows of C (ldc rows per column, starting at C) times the
 // profile column: y = Σ_c C(:, c)·p_c over the forward rows' entries `pf`
-// (nf of them), then the backward rows' `pb` (nb), in that order, one fused
-// multiply-add chain per row from zero (deliberate: the order is part of the
-// results). The accumulators stay in registers.
+// (nf of them), then the backward rows' `pb` (nb), one fused multiply-add
+// chain per row from zero, over c ascending or (`descending`) the other way
+// round (deliberate: the order is part of the results). The accumulators
+// stay in registers.
 template <std::size_t G>
 inline void multiply_blocks(const double* C, std::size_t ldc, const double* pf, std::size_t nf, const double* pb,
-                            std::size_t nb, Lanes* y) {
+                            std::size_t nb, bool descending, Lanes* y) {
   Lanes a[G];
   for (std::size_t g = 0; g < G; ++g) a[g] = broadcast(0.0);
-  for (std::size_t c = 0; c < nf; ++c) {
-    const double p = pf[c];
+  const auto add = [&](std::size_t c) {
+    const double p = c < nf ? pf[c] : pb[c - nf];
     const double* cc = C + c * ldc;
     for (std::size_t g = 0; g < G; ++g) a[g] = fused(load_lanes(cc + g * kLanes), broadcast(p), a[g]);
-  }
-  for (std::size_t c = 0; c < nb; ++c) {
-    const double p = pb[c];
-    const double* cc = C + (nf + c) * ldc;
-    for (std::size_t g = 0; g < G; ++g) a[g] = fused(load_lanes(cc + g * kLanes), broadcast(p), a[g]);
-  }
+  };
+  const std::size_t n = nf + nb;
+  if (descending)
+    for (std::size_t c = n; c-- > 0;) add(c);
+  else
+    for (std::size_t c = 0; c < n; ++c) add(c);
   for (std::size_t g = 0; g < G; ++g) y[g] = a[g];
 }
 
@@ -262,10 +263,11 @@ inline Lanes multiply_block_in_four(const double* C, std::size_t ldc, const doub
 
 }  // namespace
 
-void ConvergedSolver::multiply(const double* C, std::size_t ldc, std::size_t blocks, std::size_t j, Lanes* y) {
+void ConvergedSolver::multiply(const double* C, std::size_t ldc, std::size_t blocks, std::size_t j, bool descending,
+                               Lanes* y) {
   // One chain per row over the channels in profile-row order (forward rows,
-  // then backward rows), whatever the grouping of the rows: the order of the
-  // sums is fixed. Up to 12 blocks at once keep the adders busy; a single
+  // then backward rows) or its reverse, whatever the grouping of the rows:
+  // the order of the sums is fixed by `descending` alone. Up to 12 blocks at once keep the adders busy; a single
   // block (up to eight rows, as the pumps of a backward pass) sums in four
   // chains.
   const double* pf = P_ + j * ld_;
@@ -276,42 +278,42 @@ void ConvergedSolver::multiply(const double* C, std::size_t ldc, std::size_t blo
     return;
   }
   std::size_t b = 0;
-  for (; b + 12 <= blocks; b += 12) multiply_blocks<12>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+  for (; b + 12 <= blocks; b += 12) multiply_blocks<12>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
   switch (blocks - b) {
     case 0:
       break;
     case 1:
-      multiply_blocks<1>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      multiply_blocks<1>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
       break;
     case 2:
-      multiply_blocks<2>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      multiply_blocks<2>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
       break;
     case 3:
-      multiply_blocks<3>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      multiply_blocks<3>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
       break;
     case 4:
-      multiply_blocks<4>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      multiply_blocks<4>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
       break;
     case 5:
-      multiply_blocks<5>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      multiply_blocks<5>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
       break;
     case 6:
-      multiply_blocks<6>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      multiply_blocks<6>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
       break;
     case 7:
-      multiply_blocks<7>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      multiply_blocks<7>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
       break;
     case 8:
-      multiply_blocks<8>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      multiply_blocks<8>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
       break;
     case 9:
-      multiply_blocks<9>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      multiply_blocks<9>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
       break;
     case 10:
-      multiply_blocks<10>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      multiply_blocks<10>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
       break;
     default:
-      multiply_blocks<11>(C + b * kLanes, ldc, pf, nf_, pb, nb, y + b);
+      multiply_blocks<11>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
       break;
   }
 }
@@ -327,6 +329,10 @@ ConvergedSolver::Pass ConvergedSolver::forward_pass() {
   Lanes *acc = work.data(), *y = acc + blocks, *y1 = y + blocks, *y2 = y1 + blocks, *y3 = y2 + blocks,
         *next = y3 + blocks, *arg = next + blocks;
   const VectorExp e;
+  // The products run over the columns alternately ascending and descending:
+  // the columns read last are still in the first-level cache when the next
+  // product starts (a block of 96 rows does not fit in it whole).
+  bool descending = true;
   Pass pass;
   Lanes moved = broadcast(0.0);
   for (std::size_t j = 0; j < nz; ++j) {
@@ -338,7 +344,7 @@ ConvergedSolver::Pass ConvergedSolver::forward_pass() {
     if (j == 0) {
       std::copy(launch_.begin(), launch_.begin() + static_cast<std::ptrdiff_t>(ldf_), col);
       if (E != nullptr) std::fill(E, E + ldf_, 0.0);
-      multiply(CF_.data(), ldf_, blocks, 0, y);
+      multiply(CF_.data(), ldf_, blocks, 0, descending = !descending, y);
     } else {
       const auto powers = [&](const Lanes* yj, double* out) {
         for (std::size_t b = 0; b < blocks; ++b) {
@@ -367,7 +373,7 @@ ConvergedSolver::Pass ConvergedSolver::forward_pass() {
       }
       double bound = 0.0;
       for (std::size_t it = 0; it < kMaxCorrections; ++it) {
-        multiply(CF_.data(), ldf_, blocks, j, y);
+        multiply(CF_.data(), ldf_, blocks, j, descending = !descending, y);
         // The corrected exponents differ from those of the powers in `col`
         // by d = diag·(Y - Y_before). While every |d| <= kSeriesLimit the
         // new powers are col·(1 + d + d²/2), within 2e-13 of exp (the
@@ -438,7 +444,7 @@ double ConvergedSolver::backward_pass() {
     double upper = h[j] * 0.5;
     if (step == 0) {
       std::copy(launch, launch + ldb, col);
-      multiply(CB_.data(), ldb, blocks, j, y);
+      multiply(CB_.data(), ldb, blocks, j, false, y);
     } else {
       const double diag = h[j + 1] * 0.5;
       upper = (h[j + 1] + h[j]) * 0.5;
@@ -452,7 +458,7 @@ double ConvergedSolver::backward_pass() {
       powers(next, col);
       double bound = 0.0;
       for (std::size_t it = 0; it < kMaxCorrections; ++it) {
-        multiply(CB_.data(), ldb, blocks, j, y);
+        multiply(CB_.data(), ldb, blocks, j, false, y);
         double* to = reinterpret_cast<double*>(out);
         powers(y, to);
         bound = diag * rowsum_b_ * max_abs_difference(to, col, blocks);

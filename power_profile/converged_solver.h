@@ -84,8 +84,9 @@ class ConvergedSolver {
   Pass forward_pass();
   double backward_pass();
   // Y rows [r0, r0 + 8·blocks) of the padded matrix C (ldc rows, N
-  // columns) times column j of the profile.
-  void multiply(const double* C, std::size_t ldc, std::size_t blocks, std::size_t j, Lanes* y);
+  // columns) times column j of the profile, summed over the columns in
+  // ascending or descending order (a single block: always ascending).
+  void multiply(const double* C, std::size_t ldc, std::size_t blocks, std::size_t j, bool descending, Lanes* y);
 
   SpanInputs in_;
   std::size_t N_ = 0, nz_ = 0, nf_ = 0, nb_ = 0, ldf_ = 0, ld_ = 0;
