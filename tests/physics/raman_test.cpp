@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "parallel/thread_pool.h"
+
 namespace {
 
 using physics::effective_area;
@@ -154,6 +156,35 @@ TEST(RamanCouplingMatrix, GainUpwardsDepletionDownwards) {
 
   const auto C2 = raman_coupling_matrix(N, kF.data(), fm, kC, kFibre, kFR, kCurve);
   EXPECT_EQ(C, C2);
+}
+
+// A link-sized channel set (two bands of unevenly spaced signals and four
+// pumps: hundreds of distinct shifts and frequencies, far more than a
+// small link's) formed as a whole matrix, with one and two threads, against
+// each element formed on its own from its definition: C(k,i) = g(f_i - f_k,
+// f_i) for f_i >= f_k, else -(f_k/f_i)·g(f_k - f_i, f_k), g a single gain
+// element.
+TEST(RamanCouplingMatrix, WholeMatrixEqualsElementsFormedAlone) {
+  std::vector<double> f;
+  for (int k = 0; k < 40; ++k) f.push_back(186.0e12 + 100e9 * k + 1e9 * (k % 3));
+  for (int k = 0; k < 40; ++k) f.push_back(191.2e12 + 75e9 * k);
+  for (double pump : {210.4e12, 207.5e12, 204.6e12, 200.6e12}) f.push_back(pump);
+  const std::size_t N = f.size();
+  const auto alone = [](double delta, double p) {
+    return raman_gain_matrix(1, kC, kFibre, &delta, &p, kFR, kCurve)[0];
+  };
+  const physics::FrequencyMatrices fm = physics::frequency_matrices(N, f.data());
+  const auto C1 = raman_coupling_matrix(N, f.data(), fm, kC, kFibre, kFR, kCurve);
+  parallel::ThreadPool pool(2);
+  const auto C2 = raman_coupling_matrix(N, f.data(), fm, kC, kFibre, kFR, kCurve, pool);
+  for (std::size_t k = 0; k < N; ++k) {
+    for (std::size_t i = 0; i < N; ++i) {
+      const double expected =
+          f[i] >= f[k] ? alone(f[i] - f[k], f[i]) : -(f[k] / f[i]) * alone(f[k] - f[i], f[k]);
+      ASSERT_EQ(C1[k + i * N], expected) << k << "," << i;
+    }
+  }
+  EXPECT_EQ(std::memcmp(C1.data(), C2.data(), N * N * sizeof(double)), 0);
 }
 
 }  // namespace
