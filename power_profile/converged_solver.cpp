@@ -435,6 +435,9 @@ double ConvergedSolver::backward_pass() {
         *next = y3 + blocks, *out = next + blocks;
   const double* slope = slope_.data() + ldf_;
   const double* launch = launch_.data() + ldf_;
+  const std::size_t na = active_.size();
+  std::vector<double> log_launch(na);
+  for (std::size_t a = 0; a < na; ++a) log_launch[a] = std::log(launch[active_[a] - ldf_]);
   const VectorExp e;
   double worst = 0.0;
   for (std::size_t step = 0; step < nz; ++step) {
@@ -467,14 +470,13 @@ double ConvergedSolver::backward_pass() {
       }
       if (!(bound <= worst)) worst = bound;
       // The log-powers of the mixed channels: the same exponent.
-      for (std::size_t a = 0; a < active_.size(); ++a) {
+      for (std::size_t a = 0; a < na; ++a) {
         const std::size_t r = active_[a] - ldf_, b = r / kLanes, l = r % kLanes;
-        gx_[a + j * active_.size()] = std::log(launch[r]) + (slope[r] * zrel - (acc[b][l] + y[b][l] * diag));
+        gx_[a + j * na] = log_launch[a] + (slope[r] * zrel - (acc[b][l] + y[b][l] * diag));
       }
     }
     if (step == 0)
-      for (std::size_t a = 0; a < active_.size(); ++a)
-        gx_[a + j * active_.size()] = std::log(launch[active_[a] - ldf_]);
+      for (std::size_t a = 0; a < na; ++a) gx_[a + j * na] = log_launch[a];
     for (std::size_t b = 0; b < blocks; ++b) {
       acc[b] = acc[b] + y[b] * upper;
       y3[b] = y2[b];
