@@ -115,8 +115,12 @@ SpanEnd solve_span(const ProfileFields& in, const LinkArrays& a, std::size_t s, 
 }
 
 // No more threads than there is work to share: spans, or in a span the
-// channel blocks (fits) and the runs of samples of a sweep.
+// channel blocks (fits) and the runs of samples of a sweep. The converged
+// solver marches each span on one thread: threads beyond the spans would
+// share only the set-up and the fits, a small part of its work, and their
+// hand-offs cost more than that on a loaded machine.
 std::size_t threads_used(const ProfileFields& in, const std::size_t* nz, std::size_t threads) {
+  if (in.solver == SolverKind::converged) return std::max<std::size_t>(std::min(threads, in.Nspan), 1);
   std::size_t useful = std::max(in.Nspan, lane_blocks(in.Ns + in.Np));
   for (std::size_t s = 0; s < in.Nspan; ++s)
     useful = std::max(useful, SpanSolver::column_parts(nz[s], threads).size() - 1);
