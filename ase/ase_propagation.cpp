@@ -1,8 +1,9 @@
 #include "ase/ase_propagation.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
+
+#include "simd/lanes.h"
 
 namespace ase {
 
@@ -63,16 +64,11 @@ void integrate(const double* zg, std::size_t R, std::size_t N, double* A, double
 }
 
 // A block of channels i whose running sums live in one vector register each
-// (AVX-512; narrower machines split it).  Element-wise products and sums
-// round exactly as the scalar ones do.
-constexpr std::size_t kLanes = 8;
-typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
-
-inline Lanes load_lanes(const double* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+// (AVX-512; narrower machines split it).
+using simd::kLanes;
+using simd::Lanes;
+using simd::load_lanes;
+using simd::store_lanes;
 
 // S1 and S2 of B profile rows at once.  K and K*Theta come padded to Np rows
 // (a multiple of kLanes, zeros below row N), so that every block of kLanes
@@ -98,8 +94,8 @@ void row_sums_block(std::size_t N, std::size_t Np, std::size_t R, const double* 
       }
     }
     for (std::size_t b = 0; b < B; ++b) {
-      std::memcpy(S1 + b * Np + i0, &s1[b], sizeof(Lanes));
-      std::memcpy(S2 + b * Np + i0, &s2[b], sizeof(Lanes));
+      store_lanes(S1 + b * Np + i0, s1[b]);
+      store_lanes(S2 + b * Np + i0, s2[b]);
     }
   }
 }

@@ -8,16 +8,15 @@
 #   <Name>_python  static library for the Python extension (python/), against
 #                  our own host, its entry point named link_entry_<Name>
 # and install rules for the modules and their help text.  The shared
-# frame (host/) is one static library per host, because it sees that host's
+# host layer (host/) is one static library per host, because it sees that host's
 # mex.h; the host-free cores are linked as they are.  Every registered name is
 # kept in the global property LINK_MODULES for the tests and fuzzers.
 
-set(LINK_FRAME_SOURCES
+set(LINK_HOST_SOURCES
   ${PROJECT_SOURCE_DIR}/host/field_reader.cpp
   ${PROJECT_SOURCE_DIR}/host/link_reader.cpp
   ${PROJECT_SOURCE_DIR}/host/option_reader.cpp
   ${PROJECT_SOURCE_DIR}/host/entry_guard.cpp
-  ${PROJECT_SOURCE_DIR}/host/matrix_printer.cpp
   ${PROJECT_SOURCE_DIR}/host/resource_limits.cpp)
 set(LINK_VERSION_SOURCE ${PROJECT_SOURCE_DIR}/host/api_version.cpp)
 set(LINK_TOOLKIT_VERSION_SOURCE ${PROJECT_SOURCE_DIR}/host/toolkit_version.cpp)
@@ -78,21 +77,21 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/link_toolkit_version.h.in
                ${CMAKE_BINARY_DIR}/generated/link_toolkit_version.h @ONLY)
 
-# The frame libraries, one per host.
-function(link_add_frames)
-  add_library(link_frame_own STATIC ${LINK_FRAME_SOURCES})
-  target_include_directories(link_frame_own PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(link_frame_own PUBLIC own_host link_parallel)
+# The host-layer libraries, one per host.
+function(link_add_host_libraries)
+  add_library(link_host_own STATIC ${LINK_HOST_SOURCES})
+  target_include_directories(link_host_own PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(link_host_own PUBLIC own_host link_parallel)
   if(LINK_TOOLKIT_OCTAVE)
-    add_library(link_frame_octave STATIC ${LINK_FRAME_SOURCES})
-    target_include_directories(link_frame_octave PUBLIC ${OCTAVE_INCLUDE_DIRS} ${PROJECT_SOURCE_DIR})
-    target_link_libraries(link_frame_octave PUBLIC link_parallel)
+    add_library(link_host_octave STATIC ${LINK_HOST_SOURCES})
+    target_include_directories(link_host_octave PUBLIC ${OCTAVE_INCLUDE_DIRS} ${PROJECT_SOURCE_DIR})
+    target_link_libraries(link_host_octave PUBLIC link_parallel)
   endif()
   if(LINK_TOOLKIT_MATLAB)
-    add_library(link_frame_matlab STATIC ${LINK_FRAME_SOURCES})
-    target_include_directories(link_frame_matlab PUBLIC ${Matlab_INCLUDE_DIRS} ${PROJECT_SOURCE_DIR})
-    target_compile_definitions(link_frame_matlab PUBLIC MATLAB_MEX_FILE)
-    target_link_libraries(link_frame_matlab PUBLIC link_parallel)
+    add_library(link_host_matlab STATIC ${LINK_HOST_SOURCES})
+    target_include_directories(link_host_matlab PUBLIC ${Matlab_INCLUDE_DIRS} ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(link_host_matlab PUBLIC MATLAB_MEX_FILE)
+    target_link_libraries(link_host_matlab PUBLIC link_parallel)
   endif()
 endfunction()
 
@@ -132,17 +131,17 @@ function(add_link_module)
 
   # Tests and fuzzers call the entry point directly: no manifest, no version export.
   add_library(${M_NAME}_own STATIC ${M_GLUE})
-  target_link_libraries(${M_NAME}_own PUBLIC link_frame_own ${M_CORE})
+  target_link_libraries(${M_NAME}_own PUBLIC link_host_own ${M_CORE})
 
   # The help text with the project version filled in (@PROJECT_VERSION@).
   set(help_m ${CMAKE_BINARY_DIR}/help/${M_NAME}.m)
   configure_file(${M_HELP} ${help_m} @ONLY)
 
   if(LINK_TOOLKIT_OCTAVE)
-    link_module_manifest(manifest_c ${M_NAME}_octave ${M_GLUE} link_frame_octave ${libraries})
+    link_module_manifest(manifest_c ${M_NAME}_octave ${M_GLUE} link_host_octave ${libraries})
     add_library(${M_NAME}_octave MODULE ${M_GLUE} ${LINK_VERSION_SOURCE} ${LINK_TOOLKIT_VERSION_SOURCE} ${manifest_c})
     target_include_directories(${M_NAME}_octave PRIVATE ${CMAKE_BINARY_DIR}/generated)
-    target_link_libraries(${M_NAME}_octave PRIVATE link_frame_octave ${M_CORE})
+    target_link_libraries(${M_NAME}_octave PRIVATE link_host_octave ${M_CORE})
     target_link_options(${M_NAME}_octave PRIVATE -Wl,-Bsymbolic)
     add_dependencies(octave_modules ${M_NAME}_octave)
     set_target_properties(${M_NAME}_octave PROPERTIES
@@ -160,14 +159,14 @@ function(add_link_module)
     # compiled under its own name there.
     add_library(${M_NAME}_python STATIC ${M_GLUE})
     target_compile_definitions(${M_NAME}_python PRIVATE mexFunction=link_entry_${M_NAME})
-    target_link_libraries(${M_NAME}_python PUBLIC link_frame_own ${M_CORE})
+    target_link_libraries(${M_NAME}_python PUBLIC link_host_own ${M_CORE})
   endif()
 
   if(LINK_TOOLKIT_MATLAB)
     # matlab_add_mex adds MATLAB's own version export, so ours is left out.
-    link_module_manifest(manifest_c ${M_NAME}_matlab ${M_GLUE} link_frame_matlab ${libraries})
+    link_module_manifest(manifest_c ${M_NAME}_matlab ${M_GLUE} link_host_matlab ${libraries})
     matlab_add_mex(NAME ${M_NAME}_matlab OUTPUT_NAME ${M_NAME}
-      SRC ${M_GLUE} ${LINK_TOOLKIT_VERSION_SOURCE} ${manifest_c} LINK_TO link_frame_matlab ${M_CORE})
+      SRC ${M_GLUE} ${LINK_TOOLKIT_VERSION_SOURCE} ${manifest_c} LINK_TO link_host_matlab ${M_CORE})
     target_include_directories(${M_NAME}_matlab PRIVATE ${CMAKE_BINARY_DIR}/generated)
     add_custom_command(TARGET ${M_NAME}_matlab POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${help_m} $<TARGET_FILE_DIR:${M_NAME}_matlab>/${M_NAME}.m

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace frame {
+namespace host {
 
 void record(ErrorReport& r, const char* id, const char* message) {
   r.raised = true;
@@ -38,4 +38,4 @@ void raise_if_recorded(const ErrorReport& r) {
   mexErrMsgTxt(r.message);
 }
 
-}  // namespace frame
+}  // namespace host

@@ -13,7 +13,7 @@
 #include "host/resource_limits.h"
 #include "mex.h"
 
-namespace frame {
+namespace host {
 
 // Plain data only: it outlives the C++ objects of the call.
 struct ErrorReport {
@@ -93,6 +93,6 @@ inline void hand_back(int nlhs, mxArray* plhs[], OwnedArray& first, OwnedArray& 
   if (nlhs >= 2) plhs[1] = second.release();
 }
 
-}  // namespace frame
+}  // namespace host
 
 #endif

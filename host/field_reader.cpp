@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace frame {
+namespace host {
 
 const char* kind_of(const mxArray* a) {
   if (a == nullptr) return "empty";
@@ -162,4 +162,4 @@ std::size_t checked_product(const StructView& v, std::size_t a, std::size_t b, s
   return a * b;
 }
 
-}  // namespace frame
+}  // namespace host

@@ -11,7 +11,7 @@
 
 #include "mex.h"
 
-namespace frame {
+namespace host {
 
 // Thrown by the glue; the entry guard turns it into the host's error once all
 // C++ objects are gone.  An empty id raises the message without identifier.
@@ -94,6 +94,6 @@ std::string number_text(double x);
 std::size_t checked_sum(const StructView& v, std::size_t a, std::size_t b, std::size_t limit, const char* what);
 std::size_t checked_product(const StructView& v, std::size_t a, std::size_t b, std::size_t limit, const char* what);
 
-}  // namespace frame
+}  // namespace host
 
 #endif

@@ -5,7 +5,7 @@
 
 #include "parallel/thread_pool.h"
 
-namespace frame {
+namespace host {
 
 namespace {
 
@@ -181,4 +181,4 @@ std::size_t LinkReader::threads() const {
   return static_cast<std::size_t>(x);
 }
 
-}  // namespace frame
+}  // namespace host

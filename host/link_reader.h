@@ -16,7 +16,7 @@
 #include "mex.h"
 #include "physics/gain_curve.h"
 
-namespace frame {
+namespace host {
 
 // Counts become dimensions of host arrays: at most 2^31 - 1.
 inline constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
@@ -30,7 +30,7 @@ class LinkReader {
   LinkReader(const mxArray* s, const char* error_id);
 
   const StructView& view() const { return v_; }
-  [[noreturn]] void fail(const std::string& message) const { frame::fail(v_, message); }
+  [[noreturn]] void fail(const std::string& message) const { host::fail(v_, message); }
 
   // A count field (truncated toward zero, 0 .. kMaxCount).
   std::size_t count(const char* name) const;
@@ -75,6 +75,6 @@ class LinkReader {
   std::optional<std::size_t> spans_, signals_, pumps_;
 };
 
-}  // namespace frame
+}  // namespace host
 
 #endif

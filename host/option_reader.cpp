@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace frame {
+namespace host {
 
 namespace {
 
@@ -51,4 +51,4 @@ double read_optional_positive(const StructView& v, const char* name, const char*
   return x;
 }
 
-}  // namespace frame
+}  // namespace host

@@ -9,7 +9,7 @@
 
 #include "host/field_reader.h"
 
-namespace frame {
+namespace host {
 
 // The index in `choices` of the char array in field `name`; `fallback` when
 // the field is absent or empty. Anything else is refused with the choices
@@ -21,6 +21,6 @@ std::size_t read_choice(const StructView& v, const char* name, std::initializer_
 // dB"); `fallback` when the field is absent or empty.
 double read_optional_positive(const StructView& v, const char* name, const char* noun, double fallback);
 
-}  // namespace frame
+}  // namespace host
 
 #endif

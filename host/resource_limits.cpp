@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace frame {
+namespace host {
 
 namespace {
 // The words that mark a refusal; is_resource_refusal() looks for them, so the
@@ -58,4 +58,4 @@ bool is_resource_refusal(const std::string& message) {
          message.find(kWorkWords) != std::string::npos;
 }
 
-}  // namespace frame
+}  // namespace host

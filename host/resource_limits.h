@@ -8,7 +8,7 @@
 
 #include "host/field_reader.h"
 
-namespace frame {
+namespace host {
 
 // Bytes a single call may use: most of the machine's physical memory.
 double memory_budget_bytes();
@@ -31,6 +31,6 @@ extern const char kOutOfMemoryMessage[];
 // instead of matching the texts itself.
 bool is_resource_refusal(const std::string& message);
 
-}  // namespace frame
+}  // namespace host
 
 #endif

@@ -18,21 +18,21 @@ enum class InterferenceModel { kGn, kEgn };
 
 // 'gn' (also when left out or empty) or 'egn', with the message every
 // optional choice of the toolkit gives.
-inline InterferenceModel read_interference_model(frame::LinkReader& r) {
-  return frame::read_choice(r.view(), "nli_model", {"gn", "egn"}, 0) == 1 ? InterferenceModel::kEgn
+inline InterferenceModel read_interference_model(host::LinkReader& r) {
+  return host::read_choice(r.view(), "nli_model", {"gn", "egn"}, 0) == 1 ? InterferenceModel::kEgn
                                                                          : InterferenceModel::kGn;
 }
 
 // Null when format_Phi is left out (every channel Gaussian); otherwise one
 // value per signal, each finite and at most 1 (Φ = 2 − E|x|⁴/(E|x|²)²).
-inline const double* read_format_phi(frame::LinkReader& r) {
+inline const double* read_format_phi(host::LinkReader& r) {
   if (mxGetField(r.view().s, 0, "format_Phi") == nullptr) return nullptr;
-  const double* phi = r.per_signal("format_Phi", frame::finite("format parameters"));
+  const double* phi = r.per_signal("format_Phi", host::finite("format parameters"));
   for (std::size_t ch = 0; ch < r.signals(); ++ch) {
     if (!(std::isfinite(phi[ch]) && phi[ch] <= 1.0))
       r.fail("Field 'format_Phi' must hold Φ = 2 − E|x|⁴/(E|x|²)² of every signal, a finite value of at most 1 "
              "(QPSK 1, 16QAM 0.68, 64QAM 0.619, Gaussian 0); element " +
-             std::to_string(ch + 1) + " is " + frame::number_text(phi[ch]) + ".");
+             std::to_string(ch + 1) + " is " + host::number_text(phi[ch]) + ".");
   }
   return phi;
 }

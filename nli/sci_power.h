@@ -5,29 +5,17 @@
 
 #include <cstddef>
 
+#include "nli/interference_fields.h"
+
 namespace nli {
 
-// The link as read from the parameter struct (column-major arrays, each at
-// least as long as its use requires).  Spans s, channels ch:
-struct SciFields {
-  std::size_t Nspan = 0, Nch = 0;
-  const double* ML_factor = nullptr;          // >= 24 correction-factor coefficients
-  double c = 0.0;                             // speed of light, m/s
-  const double* Ls_km = nullptr;              // Nspan
-  const double* center_signal = nullptr;      // Nch, Hz
-  double freq_beta = 0.0;                     // Hz
-  const double* roll_off = nullptr;           // Nch
-  const double* CH_BR = nullptr;              // Nch, Bd (= Hz)
-  const double* PHI = nullptr;                // Nch
-  const double* P_signal_W = nullptr;         // (Nspan+1) x Nch
-  const double* beta2_ps_2_per_km = nullptr;  // Nspan
-  const double* beta3_ps_3_per_km = nullptr;  // Nspan
-  const double* beta4_ps_4_per_km = nullptr;  // Nspan
-  const double* n2 = nullptr;                 // Nspan, m^2/W
-  const double* NA = nullptr;                 // Nspan
-  const double* a_fiber = nullptr;            // Nspan, m
-  const double* fitting_coeffi = nullptr;     // Nspan x Nch x (>= 10), z in m
-  const double* alpha_signal = nullptr;       // Nspan x Nch, 1/m
+// The shared interference fields and those of the self-channel
+// interference alone (its correction factor and the signals' attenuation).
+struct SciFields : InterferenceFields {
+  const double* ML_factor = nullptr;     // >= 24 correction-factor coefficients
+  const double* roll_off = nullptr;      // Nch
+  const double* PHI = nullptr;           // Nch
+  const double* alpha_signal = nullptr;  // Nspan x Nch, 1/m
 };
 
 // Fills the Nspan x Nch matrices (W, element s + ch·Nspan):

@@ -7,17 +7,17 @@
 
 #include "host/entry_guard.h"
 #include "host/field_reader.h"
+#include "host/interference_fields_reader.h"
 #include "host/link_reader.h"
 #include "host/resource_limits.h"
 #include "mex.h"
 #include "nli/egn_power.h"
-#include "nli/interference_fields_reader.h"
 #include "nli/interference_model_reader.h"
 #include "nli/xci_power.h"
 
 namespace {
 
-const frame::ModuleIdentity kModule{"Varnex", "Varnex:invalidInput", "Varnex:internalError", 2};
+const host::ModuleIdentity kModule{"Varnex", "Varnex:invalidInput", "Varnex:internalError", 2};
 
 // The link as read and the threads of the call.
 struct VarnexInput {
@@ -27,29 +27,29 @@ struct VarnexInput {
   std::size_t threads = 1;
 };
 
-VarnexInput read_link(frame::LinkReader& r) {
+VarnexInput read_link(host::LinkReader& r) {
   VarnexInput v;
   nli::XciFields& in = v.in;
-  nli::read_interference_fields(r, in);
+  host::read_interference_fields(r, in);
   v.model = nli::read_interference_model(r);
   if (v.model == nli::InterferenceModel::kEgn) v.format_Phi = nli::read_format_phi(r);
   v.threads = r.threads();
   const nli::XciCost cost = nli::xci_cost(in.Nspan, in.Nch, v.threads);
   const std::string size =
       "This link (" + std::to_string(in.Nspan) + " spans x " + std::to_string(in.Nch) + " channels)";
-  frame::require_memory(r.view(), cost.bytes, size);
-  frame::require_work(r.view(), cost.operations, size);
+  host::require_memory(r.view(), cost.bytes, size);
+  host::require_work(r.view(), cost.operations, size);
   return v;
 }
 
 void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 1 || !mxIsStruct(prhs[0]))
-    throw frame::ModuleError{kModule.input_error_id, "Input must be the parameter struct returned by Quellor."};
-  frame::LinkReader reader(prhs[0], kModule.input_error_id);
+    throw host::ModuleError{kModule.input_error_id, "Input must be the parameter struct returned by Quellor."};
+  host::LinkReader reader(prhs[0], kModule.input_error_id);
   const VarnexInput input = read_link(reader);
   const nli::XciFields& in = input.in;
-  frame::OwnedArray accumulated(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
-  frame::OwnedArray per_span(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
+  host::OwnedArray accumulated(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
+  host::OwnedArray per_span(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
   if (in.Nspan * in.Nch > 0) {
     if (input.model == nli::InterferenceModel::kEgn)
       nli::compute_xci_egn(in, input.format_Phi, mxGetPr(accumulated.get()), mxGetPr(per_span.get()),
@@ -57,12 +57,12 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     else
       nli::compute_xci(in, mxGetPr(accumulated.get()), mxGetPr(per_span.get()), input.threads);
   }
-  frame::hand_back(nlhs, plhs, accumulated, per_span);
+  host::hand_back(nlhs, plhs, accumulated, per_span);
 }
 
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   auto body = [&] { run(nlhs, plhs, nrhs, prhs); };
-  frame::guarded_entry(kModule, nlhs, body);
+  host::guarded_entry(kModule, nlhs, body);
 }

@@ -7,17 +7,17 @@
 
 #include "host/entry_guard.h"
 #include "host/field_reader.h"
+#include "host/interference_fields_reader.h"
 #include "host/link_reader.h"
 #include "host/resource_limits.h"
 #include "mex.h"
 #include "nli/egn_power.h"
-#include "nli/interference_fields_reader.h"
 #include "nli/interference_model_reader.h"
 #include "nli/sci_power.h"
 
 namespace {
 
-const frame::ModuleIdentity kModule{"Varnoth", "Varnoth_mex:invalidInput", "Varnoth:internalError", 2};
+const host::ModuleIdentity kModule{"Varnoth", "Varnoth_mex:invalidInput", "Varnoth:internalError", 2};
 
 // The link as read, the model and the threads of the call.
 struct VarnothInput {
@@ -33,11 +33,11 @@ bool neutral_correction_factor(const double* ML) {
   return ML[22] == 0.0 && ML[8] == 1.0 && ML[9] == 0.0 && ML[11] == 0.0;
 }
 
-VarnothInput read_link(frame::LinkReader& r) {
+VarnothInput read_link(host::LinkReader& r) {
   VarnothInput v;
   nli::SciFields& in = v.in;
-  in.ML_factor = frame::read_shaped(r.view(), "ML_factor", 1, 24, "the correction-factor coefficients");
-  frame::require_values(r.view(), "ML_factor", in.ML_factor, 1, 24, frame::finite("coefficients"));
+  in.ML_factor = host::read_shaped(r.view(), "ML_factor", 1, 24, "the correction-factor coefficients");
+  host::require_values(r.view(), "ML_factor", in.ML_factor, 1, 24, host::finite("coefficients"));
   v.model = nli::read_interference_model(r);
   if (v.model == nli::InterferenceModel::kEgn) {
     if (!neutral_correction_factor(in.ML_factor))
@@ -46,11 +46,11 @@ VarnothInput read_link(frame::LinkReader& r) {
     v.format_Phi = nli::read_format_phi(r);
     v.threads = r.threads();
   }
-  nli::read_interference_fields(r, in);
-  in.roll_off = r.per_signal("roll_off", frame::non_negative("roll-off factors"));
-  in.PHI = r.per_signal("PHI", frame::finite("format parameters"));
-  in.alpha_signal = r.span_by_signal("alpha_signal", frame::non_negative("attenuation coefficients in 1/m"));
-  frame::require_memory(r.view(), nli::sci_working_set_bytes(in.Nspan, in.Nch),
+  host::read_interference_fields(r, in);
+  in.roll_off = r.per_signal("roll_off", host::non_negative("roll-off factors"));
+  in.PHI = r.per_signal("PHI", host::finite("format parameters"));
+  in.alpha_signal = r.span_by_signal("alpha_signal", host::non_negative("attenuation coefficients in 1/m"));
+  host::require_memory(r.view(), nli::sci_working_set_bytes(in.Nspan, in.Nch),
                         "This link (" + std::to_string(in.Nspan) + " spans x " + std::to_string(in.Nch) +
                             " channels)");
   return v;
@@ -58,13 +58,13 @@ VarnothInput read_link(frame::LinkReader& r) {
 
 void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 1 || !mxIsStruct(prhs[0]))
-    throw frame::ModuleError{kModule.input_error_id, "Input must be a struct with fields."};
-  frame::LinkReader reader(prhs[0], kModule.input_error_id);
+    throw host::ModuleError{kModule.input_error_id, "Input must be a struct with fields."};
+  host::LinkReader reader(prhs[0], kModule.input_error_id);
   const VarnothInput input = read_link(reader);
   const nli::SciFields& in = input.in;
   const bool per_link = nlhs >= 2;
-  frame::OwnedArray sci(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
-  frame::OwnedArray sci_link(mxCreateDoubleMatrix(per_link ? in.Nspan : 0, per_link ? in.Nch : 0, mxREAL));
+  host::OwnedArray sci(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
+  host::OwnedArray sci_link(mxCreateDoubleMatrix(per_link ? in.Nspan : 0, per_link ? in.Nch : 0, mxREAL));
   if (in.Nspan * in.Nch > 0) {
     if (input.model == nli::InterferenceModel::kEgn) {
       // Row s of the 'egn' result is already the SCI of the first s spans.
@@ -74,12 +74,12 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       nli::compute_sci(in, mxGetPr(sci.get()), per_link ? mxGetPr(sci_link.get()) : nullptr);
     }
   }
-  frame::hand_back(nlhs, plhs, sci, sci_link);
+  host::hand_back(nlhs, plhs, sci, sci_link);
 }
 
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   auto body = [&] { run(nlhs, plhs, nrhs, prhs); };
-  frame::guarded_entry(kModule, nlhs, body);
+  host::guarded_entry(kModule, nlhs, body);
 }

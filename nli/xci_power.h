@@ -7,25 +7,12 @@
 
 #include <cstddef>
 
+#include "nli/interference_fields.h"
+
 namespace nli {
 
-// The link as read from the parameter struct (column-major arrays, each at
-// least as long as its use requires). Spans s, channels ch:
-struct XciFields {
-  std::size_t Nspan = 0, Nch = 0;
-  double c = 0.0, freq_beta = 0.0;            // speed of light (m/s), dispersion reference (Hz)
-  const double* Ls_km = nullptr;              // Nspan
-  const double* center_signal = nullptr;      // Nch, Hz
-  const double* CH_BR = nullptr;              // Nch, Hz
-  const double* P_signal_W = nullptr;         // (Nspan+1) x Nch
-  const double* beta2_ps_2_per_km = nullptr;  // Nspan
-  const double* beta3_ps_3_per_km = nullptr;  // Nspan
-  const double* beta4_ps_4_per_km = nullptr;  // Nspan
-  const double* n2 = nullptr;                 // Nspan, m^2/W
-  const double* NA = nullptr;                 // Nspan
-  const double* a_fiber = nullptr;            // Nspan, m
-  const double* fitting_coeffi = nullptr;     // Nspan x Nch x (>= 10), z in metres
-};
+// The cross-channel interference reads the shared interference fields only.
+using XciFields = InterferenceFields;
 
 // accumulated and per_span: Nspan x Nch (W), element (s, i) at s + i*Nspan;
 // per_span may be null. per_span(s, i) is what span s adds to channel i,

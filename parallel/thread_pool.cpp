@@ -1,20 +1,45 @@
 #include "parallel/thread_pool.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <utility>
 
+#include "contract/contract.h"
 #include "parallel/spin.h"
 
 namespace parallel {
 
-std::size_t default_thread_count() {
+namespace {
+
+// The pool whose tasks (or whose run() call) this thread is executing.
+thread_local const ThreadPool* running_pool = nullptr;
+
+}  // namespace
+
+std::size_t usable_cpu_count() {
+  // A mask large enough for any machine: sched_getaffinity fails with EINVAL
+  // when the kernel's mask is larger than the one passed.
+  for (int cpus = 1024; cpus <= 1 << 20; cpus *= 4) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (set == nullptr) break;
+    const std::size_t bytes = CPU_ALLOC_SIZE(cpus);
+    const int ok = sched_getaffinity(0, bytes, set);
+    const int count = ok == 0 ? CPU_COUNT_S(bytes, set) : 0;
+    CPU_FREE(set);
+    if (ok == 0) return count > 0 ? static_cast<std::size_t>(count) : 1;
+  }
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : static_cast<std::size_t>(n);
 }
 
-int spin_polls(std::size_t threads) { return threads <= default_thread_count() ? kSpinPolls : 0; }
+std::size_t default_thread_count() { return usable_cpu_count(); }
 
-ThreadPool::ThreadPool(std::size_t threads)
-    : size_(threads == 0 ? 1 : threads), spin_(spin_polls(size_)), errors_(size_) {
+std::size_t pool_size(std::size_t requested, std::size_t cpus) {
+  return std::max<std::size_t>(std::min(requested, cpus), 1);
+}
+
+ThreadPool::ThreadPool(std::size_t threads, std::size_t cpus) : size_(pool_size(threads, cpus)), errors_(size_) {
   threads_.reserve(size_ - 1);
   try {
     for (std::size_t w = 1; w < size_; ++w) threads_.emplace_back([this, w] { worker_loop(w); });
@@ -39,6 +64,15 @@ ThreadPool::~ThreadPool() {
   for (std::thread& t : threads_) t.join();
 }
 
+const ThreadPool* ThreadPool::enter() {
+  LINK_EXPECT(running_pool != this, "ThreadPool::run called from a task of the same pool");
+  const ThreadPool* outer = running_pool;
+  running_pool = this;
+  return outer;
+}
+
+void ThreadPool::leave(const ThreadPool* outer) noexcept { running_pool = outer; }
+
 void ThreadPool::run_part(std::size_t worker) noexcept {
   const std::size_t begin = job_.count * worker / size_;
   const std::size_t end = job_.count * (worker + 1) / size_;
@@ -49,7 +83,7 @@ void ThreadPool::run_part(std::size_t worker) noexcept {
   }
 }
 
-void ThreadPool::dispatch(const Job& job) {
+void ThreadPool::dispatch(const Job& job, const ThreadPool* outer) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     job_ = job;
@@ -61,11 +95,11 @@ void ThreadPool::dispatch(const Job& job) {
 
   // Wait for the others even when our own part failed: their tasks refer to
   // the caller's frame.
-  for (int poll = 0; poll < spin_ && pending_.load(std::memory_order_acquire) != 0; ++poll) spin_pause();
-  if (pending_.load(std::memory_order_acquire) != 0) {
+  if (!spin_until([this] { return pending_.load(std::memory_order_acquire) == 0; })) {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return pending_.load(std::memory_order_acquire) == 0; });
   }
+  leave(outer);
 
   for (std::exception_ptr& e : errors_) {
     if (!e) continue;
@@ -76,9 +110,10 @@ void ThreadPool::dispatch(const Job& job) {
 }
 
 void ThreadPool::worker_loop(std::size_t worker) {
+  running_pool = this;  // for good: this thread only ever runs this pool's tasks
   std::size_t seen = 0;
   for (;;) {
-    for (int poll = 0; poll < spin_ && generation_.load(std::memory_order_acquire) == seen; ++poll) spin_pause();
+    spin_until([&] { return generation_.load(std::memory_order_acquire) != seen; });
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [&] { return stop_ || generation_.load(std::memory_order_acquire) != seen; });

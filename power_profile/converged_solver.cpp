@@ -6,12 +6,19 @@
 #include <limits>
 
 #include "power_profile/exact_exp.h"
+#include "simd/lanes.h"
 
 #if defined(__AVX512F__)
 #include <immintrin.h>
 #endif
 
 namespace power_profile {
+
+using simd::aligned_zeros;
+using simd::broadcast;
+using simd::kAlignSlack;
+using simd::load_lanes;
+using simd::store_lanes;
 
 namespace {
 

@@ -33,10 +33,13 @@
 #include <vector>
 
 #include "power_profile/anderson_mixing.h"
-#include "power_profile/lanes.h"
-#include "power_profile/power_solver.h"
+#include "power_profile/span_solver.h"
+#include "simd/lanes.h"
 
 namespace power_profile {
+
+using simd::Lanes;
+using simd::kLanes;
 
 // How a converged solve ended.
 struct ConvergedReport {

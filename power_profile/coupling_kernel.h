@@ -1,27 +1,21 @@
-// The coupling product Y = Cd·S of a sweep, a run of columns at a time, with
-// the same bits as Eigen's whole-matrix product.
+// The coupling product Y = Cd·S of a sweep, a run of columns at a time.
 //
-// Why not Eigen alone: a span is swept about a hundred times with the same
-// Cd, and Eigen packs S afresh for every product (and Cd too). Forming the
-// rows here needs no packing, and lets each thread form its own columns,
-// chunk by chunk, right before it integrates them while they are in cache.
+// The order of the sums is this kernel's own and is part of the results:
+// every element is one chain of fused multiply-adds over the channels in
+// ascending order, starting from +0,
+//   acc = 0;  for i = 0 .. N-1:  acc = fma(Cd(r, i), S(i, j), acc);  Y(r, j) = acc,
+// each step rounded once. The AVX-512, AVX2 and scalar paths all sum in this
+// order, so they give the same bits (the scalar path's std::fma rounds once
+// as the instructions do), and so does any split of the columns among
+// threads: a column's sums never depend on the others. The paths differ only
+// in how many elements they carry at once (rows of Cd in lanes of 8,
+// columns in registers side by side). tests/power_profile/coupling_kernel_test.cpp
+// holds every path against a plain loop in this order, bit for bit.
 //
-// The bits must not change, so every element is summed as Eigen's
-// general product sums it (AVX-512 builds; elsewhere Eigen forms every row):
-// - rows in its 24- and 16-row register tiles: one chain of fused
-//   multiply-adds over the channels in ascending order, from zero;
-// - rows in its 8-, 4- and 2-row tiles, in columns that belong to a group of
-//   four: even channels in one chain, odd ones in another, over the largest
-//   multiple of 8 channels; the two chains added; the remaining channels on
-//   the first chain. Columns past the last group of four: one chain;
-// - each chain then added to the zeroed result (which turns -0 into +0).
-// A last odd row Eigen sums in a transposed kernel; it is left to Eigen, with
-// the tile above it, in a product whose shape makes Eigen take the same path
-// as in the whole product. So is everything when Eigen would take another
-// path for the whole product (fewer than 24 channels, one column, or more
-// channels than its blocking sums in one chain).
-// tests/power_profile/coupling_kernel_test.cpp holds this against Eigen's
-// product bit for bit, for every row remainder and several column splits.
+// Why a kernel of its own: a span is swept about a hundred times with the
+// same Cd. Cd is packed once here, in blocks of 8 rows, and each thread forms
+// its own columns chunk by chunk right before it integrates them, while they
+// are in cache.
 #ifndef LINK_TOOLKIT_COUPLING_KERNEL_H
 #define LINK_TOOLKIT_COUPLING_KERNEL_H
 
@@ -32,35 +26,32 @@ namespace power_profile {
 
 class CouplingKernel {
  public:
-  // Cd is N×N, column-major; the products to come have nz columns.
-  void prepare(std::size_t N, const double* Cd, std::size_t nz);
+  // The instruction sets the kernel can use; all give the same bits.
+  enum class Path { scalar, avx2, avx512 };
 
-  // Rows [0, own_rows()) are formed here, the rest by Eigen.
-  std::size_t own_rows() const { return own_rows_; }
+  // The fastest path this processor runs (AVX2 counts with FMA only).
+  static Path best_path();
+  static const char* name(Path path);
 
-  // Y(:, j) = Cd·S(:, j) for j in [j0, j1). S and Y are column-major with
-  // leading dimension ld (a multiple of 8, columns 64-byte aligned). j0 must
-  // be a multiple of 8 and the range at least 64 columns wide unless it ends
-  // at nz; chunk_end() cuts ranges that qualify.
+  // Cd is N×N, column-major; it is copied, so it need not outlive the kernel.
+  void prepare(std::size_t N, const double* Cd, Path path = best_path());
+
+  // Y(r, j) = (Cd·S)(r, j) for rows r < N and columns j in [j0, j1); the rows
+  // from N up to the next multiple of 8 are left as they are. S and Y are
+  // column-major with leading dimension ld, a multiple of 8 and at least N,
+  // and start on a 64-byte boundary.
   void product(const double* S, std::size_t ld, std::size_t j0, std::size_t j1, double* Y) const;
 
-  // The end of the chunk that starts at j0 in a run of columns ending at c1:
-  // about `width` columns, the run's short tail merged into its last chunk.
-  static std::size_t chunk_end(std::size_t j0, std::size_t c1, std::size_t width);
+  Path path() const { return path_; }
 
   // Doubles prepare() allocates for N channels.
-  static double working_doubles(double N);
+  static std::size_t packed_doubles(std::size_t N);
 
  private:
-  void own_product(const double* S, std::size_t ld, std::size_t j0, std::size_t j1, double* Y) const;
-  void eigen_product(const double* S, std::size_t ld, std::size_t j0, std::size_t j1, double* Y) const;
-
-  std::size_t N_ = 0, own_rows_ = 0;
-  std::size_t chain_rows_ = 0;       // rows [0, chain_rows_) summed in one chain; the rest of own_rows_ in two
-  std::size_t grouped_columns_ = 0;  // columns [0, grouped_columns_) are in Eigen's groups of four
-  const double* Cd_ = nullptr;
+  std::size_t N_ = 0;
+  Path path_ = Path::scalar;
   std::vector<double> packed_store_;
-  double* packed_ = nullptr;  // block b of 8 rows: packed_[b·N·8 + i·8 + r] = Cd(8b + r, i), 0 past own_rows_
+  double* packed_ = nullptr;  // block b of 8 rows: packed_[(b·N + i)·8 + r] = Cd(8b + r, i), 0 past row N
 };
 
 }  // namespace power_profile

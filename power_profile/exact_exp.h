@@ -26,13 +26,19 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "power_profile/lanes.h"
+#include "simd/lanes.h"
 
 #if defined(__AVX512F__)
 #include <immintrin.h>
 #endif
 
 namespace power_profile {
+
+using simd::Lanes;
+using simd::kLanes;
+using simd::load_lanes;
+using simd::store_lanes;
+using simd::broadcast;
 
 namespace exp_table {
 extern const double kLn2Over32Hi, kLn2Over32Lo, k32OverLn2;

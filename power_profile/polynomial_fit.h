@@ -4,13 +4,16 @@
 #include <cstddef>
 #include <vector>
 
-#include "power_profile/lanes.h"
+#include "simd/lanes.h"
 
 namespace parallel {
 class ThreadPool;
 }
 
 namespace power_profile {
+
+using simd::Lanes;
+using simd::kLanes;
 
 // Fits a polynomial of degree deg to the n points (x_i, y_i) through the
 // normal equations, solved by Gaussian elimination without pivoting, and

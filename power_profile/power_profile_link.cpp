@@ -6,14 +6,20 @@
 #include <memory>
 #include <utility>
 
+#include "contract/contract.h"
 #include "parallel/thread_pool.h"
 #include "physics/channels.h"
 #include "power_profile/converged_solver.h"
-#include "power_profile/lanes.h"
 #include "power_profile/polynomial_fit.h"
-#include "power_profile/power_solver.h"
+#include "power_profile/pump_ramp.h"
+#include "power_profile/span_solver.h"
+#include "simd/lanes.h"
 
 namespace power_profile {
+
+using simd::Lanes;
+using simd::kLanes;
+using simd::load_lanes;
 
 namespace {
 
@@ -115,15 +121,16 @@ SpanEnd solve_span(const ProfileFields& in, const LinkArrays& a, std::size_t s, 
 }
 
 // No more threads than there is work to share: spans, or in a span the
-// channel blocks (fits) and the runs of samples of a sweep. The converged
-// solver marches each span on one thread: threads beyond the spans would
-// share only the set-up and the fits, a small part of its work, and their
-// hand-offs cost more than that on a loaded machine.
+// channel blocks (fits) and the runs of samples of a sweep.  The request is
+// first capped as the pool caps it, to the CPUs this process may use.  The
+// converged solver marches each span on one thread: threads beyond the spans
+// would share only the set-up and the fits, a small part of its work, and
+// their hand-offs cost more than that on a loaded machine.
 std::size_t threads_used(const ProfileFields& in, const std::size_t* nz, std::size_t threads) {
+  threads = parallel::pool_size(threads);
   if (in.solver == SolverKind::converged) return std::max<std::size_t>(std::min(threads, in.Nspan), 1);
   std::size_t useful = std::max(in.Nspan, lane_blocks(in.Ns + in.Np));
-  for (std::size_t s = 0; s < in.Nspan; ++s)
-    useful = std::max(useful, SpanSolver::column_parts(nz[s], threads).size() - 1);
+  for (std::size_t s = 0; s < in.Nspan; ++s) useful = std::max(useful, SweepSchedule::part_count(nz[s], threads));
   return std::max<std::size_t>(std::min(threads, useful), 1);
 }
 
@@ -155,6 +162,11 @@ std::optional<std::size_t> compute_power_profiles(const ProfileFields& in, const
                                                   ConvergenceOutputs* convergence) {
   const std::size_t S = in.Nspan;
   if (S == 0) return std::nullopt;
+  // The glue allocated the outputs from these counts.
+  LINK_EXPECT(profiles != nullptr && (fitting_coeffi != nullptr || in.Ns == 0), "compute_power_profiles: no outputs");
+  for (std::size_t s = 0; s < S; ++s)
+    LINK_EXPECT(static_cast<double>(nz[s]) == span_samples(in.Ls_km[s], in.deltaz) && profiles[s] != nullptr,
+                "compute_power_profiles: a span's sample count differs from its length and step");
   const LinkArrays arrays = prepare_link(in);
   parallel::ThreadPool pool(threads_used(in, nz, threads));
   const std::size_t T = pool.size();
@@ -224,26 +236,27 @@ CallEstimate estimate_call(const ProfileFields& in, const std::size_t* nz, std::
   CallEstimate e;
 
   // Every sweep costs about 2·N²·nz for the coupling product plus the
-  // integrals, exponentials and pinning; the number of sweeps grows with the
-  // pump-to-signal ratio (100 per decade, at least 19). The fit basis costs
+  // integrals, exponentials and pinning; the number of sweeps is the pump
+  // ramp's length less one, as the solver takes it. The fit basis costs
   // nz·(deg+1)² (once per sample count; counted per span here) and each
   // signal nz·(deg+1) more.
   const std::size_t rows = S + 1;
-  double profiles = 0.0, largest = 0.0, longest_ramp = 0.0, bases = 0.0;
+  double profiles = 0.0, bases = 0.0;
+  std::size_t largest = 0, longest_ramp = 0;
   std::vector<std::size_t> distinct;
   for (std::size_t s = 0; s < S; ++s) {
     double signal = 0.0, pump = 0.0;
-    for (std::size_t k = 0; k < in.Ns; ++k) signal += in.P_signal_W[s + k * rows];
-    for (std::size_t k = 0; k < in.Np; ++k) pump += in.P_pump_W[s + k * rows];
-    const double ratio_dB = 10.0 * std::log10(std::fmax(pump / signal, 1.0));
-    const double ramp = std::isfinite(ratio_dB) ? std::fmax(20.0, std::ceil(ratio_dB * 10.0)) : 20.0;
+    for (std::size_t k = 0; k < in.Ns; ++k) signal = signal + in.P_signal_W[s + k * rows];
+    for (std::size_t k = 0; k < in.Np; ++k) pump = pump + in.P_pump_W[s + k * rows];
+    const std::size_t ramp = pump_ramp_length(pump_ratio(signal, pump));
+    const double sweeps = static_cast<double>(ramp - 1);
     const double samples = static_cast<double>(nz[s]);
     const double solve = in.solver == SolverKind::converged ? ConvergedSolver::operations(n, samples)
-                                                            : ramp * (2.0 * n * n * samples + 40.0 * n * samples);
+                                                            : sweeps * (2.0 * n * n * samples + 40.0 * n * samples);
     e.operations += solve + samples * terms * terms + ns * (samples * terms + terms * terms);
     profiles += samples * (n + 1.0);
-    largest = std::fmax(largest, samples);
-    longest_ramp = std::fmax(longest_ramp, ramp);
+    largest = std::max(largest, nz[s]);
+    longest_ramp = std::max(longest_ramp, ramp);
     if (std::find(distinct.begin(), distinct.end(), nz[s]) == distinct.end()) {
       distinct.push_back(nz[s]);
       bases += PolynomialBasis::stored_doubles(samples, terms - 1.0);
@@ -254,21 +267,28 @@ CallEstimate estimate_call(const ProfileFields& in, const std::size_t* nz, std::
   // Per call: frequencies, launch powers, attenuation, directions, gain
   // curves, the four N×N frequency matrices, the fit bases (one per
   // distinct sample count) and the samples they are built on.
+  const double samples = static_cast<double>(largest);
   const double per_call = (spans + 4.0) * n + spans * n + 2.0 * spans * static_cast<double>(in.gain_curves.cols) +
-                          4.0 * n * n + bases + largest + 4.0 * spans;
-  // Per span solved at once: the solver's arrays, the coupling matrix (three
-  // N×N while it is built), z, steps, launch powers, attenuation and NaN
-  // flags.
-  const double solver = in.solver == SolverKind::converged
-                            ? ConvergedSolver::working_doubles(n, static_cast<double>(in.Np), largest)
-                            : SpanSolver::working_doubles(n, largest, longest_ramp, WeightProduct::structured);
-  const double per_span = solver + 3.0 * n * n + 2.0 * largest + 3.0 * n;
-  // Per thread: the normalised profiles and coefficients of kLanes signals,
-  // and the blocks Eigen packs for its rows of the coupling product.
-  const double lanes = static_cast<double>(kLanes);
-  const double per_thread = lanes * (largest + 2.0 * terms) + SpanSolver::packing_doubles(n, largest);
+                          4.0 * n * n + bases + samples + 4.0 * spans;
+  // The solvers' arrays. The ramp solver's are sized as it allocates them:
+  // T solvers of one thread each while spans are solved side by side, then
+  // (once those are released) one solver with all T threads for the spans
+  // left over. The converged solver runs each span on one thread.
   const double together = T > 1.0 && spans >= T ? T : 1.0;
-  e.working_bytes = 8.0 * (per_call + together * per_span + T * per_thread) + parallel::kBytesPerThread * T;
+  const std::size_t N = in.Ns + in.Np, threads_all = static_cast<std::size_t>(T);
+  const double solver_bytes =
+      in.solver == SolverKind::converged
+          ? 8.0 * together * ConvergedSolver::working_doubles(n, static_cast<double>(in.Np), samples)
+          : std::fmax(together * SpanSizes::of(N, largest, 1).bytes(longest_ramp),
+                      SpanSizes::of(N, largest, threads_all).bytes(longest_ramp));
+  // Per span solved at once: the coupling matrix (three N×N while it is
+  // built), z, steps, launch powers, attenuation and NaN flags.
+  const double per_span = 3.0 * n * n + 2.0 * samples + 3.0 * n;
+  // Per thread: the normalised profiles and coefficients of kLanes signals.
+  const double lanes = static_cast<double>(kLanes);
+  const double per_thread = lanes * (samples + 2.0 * terms);
+  e.working_bytes = 8.0 * (per_call + together * per_span + T * per_thread) + solver_bytes +
+                    parallel::kBytesPerThread * T;
   return e;
 }
 

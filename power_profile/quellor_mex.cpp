@@ -16,7 +16,7 @@
 
 namespace {
 
-const frame::ModuleIdentity kModule{"Quellor", "Quellor_mex:InvalidInput", "Quellor:internalError", 1};
+const host::ModuleIdentity kModule{"Quellor", "Quellor_mex:InvalidInput", "Quellor:internalError", 1};
 
 // The link as read, with the sample count of every span and the threads.
 struct QuellorInput {
@@ -25,43 +25,43 @@ struct QuellorInput {
   std::size_t threads = 1;
 };
 
-QuellorInput read_link(frame::LinkReader& r) {
+QuellorInput read_link(host::LinkReader& r) {
   QuellorInput q;
   power_profile::ProfileFields& in = q.in;
   in.Ns = r.signals();
   in.Np = r.pumps();
-  in.c = r.scalar("c", frame::positive("speeds of light in m/s"));
+  in.c = r.scalar("c", host::positive("speeds of light in m/s"));
   in.deltaz = r.spacing("deltaz");
   in.Nspan = r.spans();
   in.deg = static_cast<int>(r.count("fitting_degree"));
   const std::size_t N = r.channels();
 
-  in.a_fiber = r.per_span("a_fiber", frame::positive("core radii in m"));
-  in.NA = r.per_span("NA", frame::positive("numerical apertures"));
+  in.a_fiber = r.per_span("a_fiber", host::positive("core radii in m"));
+  in.NA = r.per_span("NA", host::positive("numerical apertures"));
   in.Ls_km = r.span_lengths_km("Ls_km");
-  in.center_signal = r.per_signal("center_signal", frame::positive("frequencies in Hz"));
-  in.freq_pump_Hz = r.per_pump("freq_pump_Hz", frame::positive("frequencies in Hz"));
+  in.center_signal = r.per_signal("center_signal", host::positive("frequencies in Hz"));
+  in.freq_pump_Hz = r.per_pump("freq_pump_Hz", host::positive("frequencies in Hz"));
   in.P_signal_W = r.launch_by_signal("P_signal_W");
   in.P_pump_W = r.launch_by_pump("P_pump_W");
-  in.alpha_signal = r.span_by_signal("alpha_signal", frame::non_negative("attenuation coefficients in 1/m"));
-  in.alpha_pump = r.span_by_pump("alpha_pump", frame::non_negative("attenuation coefficients in 1/m"));
-  in.direction_signal = r.per_signal("direction_signal", frame::sign("directions"));
-  in.direction_pump = r.per_pump("direction_pump", frame::sign("directions"));
-  in.freq_Raman = r.per_span("freq_Raman", frame::positive("frequencies in Hz"));
+  in.alpha_signal = r.span_by_signal("alpha_signal", host::non_negative("attenuation coefficients in 1/m"));
+  in.alpha_pump = r.span_by_pump("alpha_pump", host::non_negative("attenuation coefficients in 1/m"));
+  in.direction_signal = r.per_signal("direction_signal", host::sign("directions"));
+  in.direction_pump = r.per_pump("direction_pump", host::sign("directions"));
+  in.freq_Raman = r.per_span("freq_Raman", host::positive("frequencies in Hz"));
   in.gain_curves = r.gain_curves();
   q.threads = r.threads();
-  in.solver = frame::read_choice(r.view(), "solver", {"ramp", "converged"}, 0) == 1
+  in.solver = host::read_choice(r.view(), "solver", {"ramp", "converged"}, 0) == 1
                   ? power_profile::SolverKind::converged
                   : power_profile::SolverKind::ramp;
-  in.solver_tol_dB = frame::read_optional_positive(r.view(), "solver_tol_dB", "tolerance in dB", in.solver_tol_dB);
+  in.solver_tol_dB = host::read_optional_positive(r.view(), "solver_tol_dB", "tolerance in dB", in.solver_tol_dB);
 
   q.nz.resize(in.Nspan);
   double largest = 0.0;
   for (std::size_t s = 0; s < in.Nspan; ++s) {
     const double samples = power_profile::span_samples(in.Ls_km[s], in.deltaz);
-    if (!(samples <= static_cast<double>(frame::kMaxCount)))
-      r.fail("Span " + std::to_string(s + 1) + " would need " + frame::number_text(samples) +
-             " samples (Ls_km*1000/deltaz + 1); at most " + std::to_string(frame::kMaxCount) + " are possible.");
+    if (!(samples <= static_cast<double>(host::kMaxCount)))
+      r.fail("Span " + std::to_string(s + 1) + " would need " + host::number_text(samples) +
+             " samples (Ls_km*1000/deltaz + 1); at most " + std::to_string(host::kMaxCount) + " are possible.");
     q.nz[s] = static_cast<std::size_t>(samples);
     // Fewer samples than coefficients leave the fit's normal equations singular.
     const std::size_t terms = static_cast<std::size_t>(in.deg) + 1;
@@ -72,16 +72,16 @@ QuellorInput read_link(frame::LinkReader& r) {
     largest = samples > largest ? samples : largest;
   }
   const power_profile::CallEstimate cost = power_profile::estimate_call(in, q.nz.data(), q.threads);
-  frame::require_memory(r.view(), cost.output_bytes + cost.working_bytes,
+  host::require_memory(r.view(), cost.output_bytes + cost.working_bytes,
                         "This link (" + std::to_string(in.Nspan) + " spans, " + std::to_string(N) +
-                            " channels, up to " + frame::number_text(largest) + " samples per span)");
-  frame::require_work(r.view(), cost.operations,
+                            " channels, up to " + host::number_text(largest) + " samples per span)");
+  host::require_work(r.view(), cost.operations,
                       "Solving this link (" + std::to_string(in.Nspan) + " spans, " + std::to_string(N) + " channels)");
   return q;
 }
 
 // Replaces or adds field `name` of `s`, releasing the value it held.
-void store_field(mxArray* s, const char* name, frame::OwnedArray value) {
+void store_field(mxArray* s, const char* name, host::OwnedArray value) {
   if (mxGetField(s, 0, name) == nullptr) mxAddField(s, name);
   mxArray* old = mxGetField(s, 0, name);
   mxSetField(s, 0, name, value.release());
@@ -89,19 +89,19 @@ void store_field(mxArray* s, const char* name, frame::OwnedArray value) {
 }
 
 void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 1 || !mxIsStruct(prhs[0])) throw frame::ModuleError{kModule.input_error_id, "Input must be a struct."};
-  frame::LinkReader reader(prhs[0], kModule.input_error_id);
+  if (nrhs != 1 || !mxIsStruct(prhs[0])) throw host::ModuleError{kModule.input_error_id, "Input must be a struct."};
+  host::LinkReader reader(prhs[0], kModule.input_error_id);
   const QuellorInput link = read_link(reader);
   const power_profile::ProfileFields& in = link.in;
   const std::size_t N = in.Ns + in.Np;
 
-  frame::OwnedArray copy(mxDuplicateArray(prhs[0]));
+  host::OwnedArray copy(mxDuplicateArray(prhs[0]));
   const mwSize dims[3] = {static_cast<mwSize>(in.Nspan), static_cast<mwSize>(in.Ns), static_cast<mwSize>(in.deg) + 1};
-  frame::OwnedArray coeffs(mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL));
-  frame::OwnedArray cells(mxCreateCellMatrix(1, in.Nspan));
+  host::OwnedArray coeffs(mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL));
+  host::OwnedArray cells(mxCreateCellMatrix(1, in.Nspan));
   const bool converged = in.solver == power_profile::SolverKind::converged;
-  frame::OwnedArray iterations(converged ? mxCreateDoubleMatrix(1, in.Nspan, mxREAL) : nullptr);
-  frame::OwnedArray residuals(converged ? mxCreateDoubleMatrix(1, in.Nspan, mxREAL) : nullptr);
+  host::OwnedArray iterations(converged ? mxCreateDoubleMatrix(1, in.Nspan, mxREAL) : nullptr);
+  host::OwnedArray residuals(converged ? mxCreateDoubleMatrix(1, in.Nspan, mxREAL) : nullptr);
   std::vector<double*> profiles(in.Nspan);
   for (std::size_t s = 0; s < in.Nspan; ++s) {
     mxArray* cell = mxCreateDoubleMatrix(link.nz[s], N + 1, mxREAL);
@@ -119,18 +119,18 @@ void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       in, link.nz.data(), link.threads, profiles.data(), mxGetPr(coeffs.get()), &convergence);
   if (diverged) {
     mexPrintf("%d\n", static_cast<int>(*diverged));
-    throw frame::ModuleError{"", "SPPs calculator diverges.\n"};
+    throw host::ModuleError{"", "SPPs calculator diverges.\n"};
   }
   if (convergence.not_converged) {
     const std::size_t s = *convergence.not_converged;
     char residual[32];
     std::snprintf(residual, sizeof residual, "%.3g", convergence.residual_dB[s]);
-    throw frame::ModuleError{"Quellor:notConverged",
+    throw host::ModuleError{"Quellor:notConverged",
                              "Span " + std::to_string(s + 1) + " did not converge: after " +
                                  std::to_string(static_cast<long long>(convergence.iterations[s])) +
                                  " iterations its powers still change by " + residual +
                                  " dB from one iteration to the next, more than solver_tol_dB = " +
-                                 frame::number_text(in.solver_tol_dB) + "."};
+                                 host::number_text(in.solver_tol_dB) + "."};
   }
 
   store_field(copy.get(), "SPPs_z", std::move(cells));
@@ -146,5 +146,5 @@ void run(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   auto body = [&] { run(plhs, nrhs, prhs); };
-  frame::guarded_entry(kModule, nlhs, body);
+  host::guarded_entry(kModule, nlhs, body);
 }

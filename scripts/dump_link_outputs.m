@@ -1,7 +1,8 @@
 function dump_link_outputs(file)
-% DUMP_LINK_OUTPUTS  Runs Quellor, Brenvik, Varnoth and Varnex, as found on the path,
-% on the example link (with and without pumps) and on the test links, and
-% saves every output to FILE. Two builds compare with compare_link_outputs.
+% DUMP_LINK_OUTPUTS  Runs Quellor, Brenvik, Varnoth and Varnex, as found on
+% the path, on the example link (with and without pumps) and on the test
+% links, and saves every output to FILE. Two builds compare with
+% compare_link_outputs.
   here = fileparts(mfilename('fullpath'));
   addpath(fullfile(here, '..', 'examples'));
   addpath(fullfile(here, '..', 'tests', 'octave'));

@@ -31,7 +31,7 @@ cp "$root"/examples/data/*.csv "$pkg/inst/data/"
 # The sources of the modules only: no tests, benchmarks or fuzzers, so the
 # package builds without GoogleTest or Google Benchmark.
 cp "$root/CMakeLists.txt" "$root/LICENSE" "$pkg/src/"
-for dir in cmake host parallel physics power_profile ase nli; do
+for dir in cmake contract simd host parallel physics power_profile ase nli; do
   cp -r "$root/$dir" "$pkg/src/"
 done
 cp "$root/octave_package/Makefile" "$pkg/src/Makefile"

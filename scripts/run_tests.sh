@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # All tests: the optimised build (C++ unit tests, module tests with our own
 # host, Octave end-to-end tests), then the C++ tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the tests that run work on
+# several threads under ThreadSanitizer, and the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,6 +13,9 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Release -DLINK_TOOLKIT_SANITIZE=
       -DLINK_TOOLKIT_OCTAVE=OFF -DLINK_TOOLKIT_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j"$(nproc)"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$(nproc)")
+
+# Every test that runs work on several threads, under ThreadSanitizer.
+bash scripts/run_thread_sanitizer.sh
 
 # Each module's fuzzer for a minute (clang, libFuzzer).
 bash scripts/run_fuzzers.sh 60

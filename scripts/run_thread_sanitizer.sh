@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DLINK_TOOLKIT_OCTAVE=OFF -DLINK_TOOLKIT_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -g" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-tests=(tests/parallel/thread_pool_tests tests/power_profile/power_profile_link_tests
+tests=(tests/parallel/thread_pool_tests tests/power_profile/power_profile_tests tests/power_profile/power_profile_link_tests
        tests/power_profile/power_profile_memory_tests tests/ase/ase_tests tests/ase/ase_memory_tests
        tests/modules/quellor_module_test tests/modules/brenvik_module_test)
 cmake --build build-tsan -j"$(nproc)" --target $(for t in "${tests[@]}"; do basename "$t"; done)

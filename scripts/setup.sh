@@ -7,7 +7,7 @@
 # Matplotlib.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config octave liboctave-dev libeigen3-dev zlib1g-dev
+packages=(build-essential cmake pkg-config octave liboctave-dev zlib1g-dev
           nlohmann-json3-dev libgtest-dev libbenchmark-dev gnuplot-nox fonts-freefont-otf ghostscript
           octave-parallel clang libclang-rt-dev
           python3-dev pybind11-dev python3-numpy python3-distributed python3-matplotlib python3-pytest)

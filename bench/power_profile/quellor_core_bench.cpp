@@ -2,12 +2,12 @@
 // fits) on the example link of examples/example_link_params.m: 96 signals
 // (L and C band, 1 mW), 4 counter-propagating pumps (1425–1495 nm, 745 mW
 // in all), 80 km spans sampled every 100 m (801 samples), the silica gain
-// curve of examples/data. Each case runs with 1 and with 2 threads, and the
-// time of one sweep is set against the N×N by N×nz coupling product alone.
+// curve of examples/data. Each case runs with 1 and with 2 threads; one sweep
+// is timed on its own, and the N×N by N×nz coupling product alone on each
+// instruction-set path of the kernel.
 //   build/bench/power_profile/quellor_core_bench
 #include <benchmark/benchmark.h>
 
-#include <Eigen/Core>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -18,9 +18,10 @@
 
 #include "parallel/thread_pool.h"
 #include "power_profile/coupling_kernel.h"
-#include "power_profile/lanes.h"
+#include "simd/lanes.h"
 #include "power_profile/power_profile_link.h"
-#include "power_profile/power_solver.h"
+#include "power_profile/span_solver.h"
+#include "physics/raman.h"
 
 namespace {
 
@@ -146,14 +147,8 @@ struct SweepCase {
   }
 };
 
-// One sweep of the solver (with 1 or 2 threads), timed against the coupling
-// product Cd·S it contains (the same product, one Eigen call, one thread;
-// kernel_product_us: the solver's own kernel, one thread, same bits):
-// both are
-// timed in every iteration, so that their ratio sees the same machine load;
-// the ratio of the fastest iterations is reported too.
-void BM_SweepOverProduct(benchmark::State& state) {
-  SweepCase c;
+// Fills c in place: its link's fields point into its own vectors.
+void prepare_sweep_case(SweepCase& c) {
   const power_profile::LinkArrays a = power_profile::prepare_link(c.l.in);
   c.N = a.N;
   c.nz = c.l.nz[0];
@@ -170,53 +165,48 @@ void BM_SweepOverProduct(benchmark::State& state) {
     c.P0.push_back(a.Pmat[0 + k * 2]);
     c.A2.push_back(a.A2[k]);
   }
+}
+
+// One sweep of the solver, with 1 or 2 threads, from a solved profile.
+void BM_Sweep(benchmark::State& state) {
+  SweepCase c;
+  prepare_sweep_case(c);
   parallel::ThreadPool pool(static_cast<std::size_t>(state.range(0)));
   power_profile::SpanSolver solver;
-  solver.solve(c.inputs(), pool);  // a solved profile to sweep from
-
-  Eigen::MatrixXd S(c.N, c.nz), Y(c.N, c.nz);
-  for (std::size_t j = 0; j < c.nz; ++j)
-    for (std::size_t i = 0; i < c.N; ++i) S(i, j) = solver.power(i, j);
-  const Eigen::Map<const Eigen::MatrixXd> cd(c.Cd.data(), c.N, c.N);
-  // The same product by the solver's own kernel, on the solver's layout.
-  power_profile::CouplingKernel kernel;
-  kernel.prepare(c.N, c.Cd.data(), c.nz);
-  const std::size_t ld = solver.stride();
-  std::vector<double> kernel_y;
-  double* const ky = power_profile::aligned_zeros(kernel_y, ld * c.nz);
-
-  using clock = std::chrono::steady_clock;
-  double sweep_s = 0.0, product_s = 0.0, kernel_s = 0.0, sweep_min = 1e9, product_min = 1e9;
+  solver.solve(c.inputs(), pool);
   for (auto _ : state) {
-    const auto t0 = clock::now();
     solver.sweep(8.9, pool);  // pumps pinned near their launch power
-    const auto t1 = clock::now();
-    Y.noalias() = cd * S;
-    benchmark::DoNotOptimize(Y.data());
     benchmark::ClobberMemory();
-    const auto t2 = clock::now();
-    kernel.product(solver.profile(), ld, 0, c.nz, ky);
-    benchmark::DoNotOptimize(ky);
-    benchmark::ClobberMemory();
-    const auto t3 = clock::now();
-    const double sweep = std::chrono::duration<double>(t1 - t0).count();
-    const double product = std::chrono::duration<double>(t2 - t1).count();
-    sweep_s += sweep;
-    product_s += product;
-    kernel_s += std::chrono::duration<double>(t3 - t2).count();
-    sweep_min = std::fmin(sweep_min, sweep);
-    product_min = std::fmin(product_min, product);
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["product_us"] = product_s / n * 1e6;
-  state.counters["kernel_product_us"] = kernel_s / n * 1e6;
-  state.counters["sweep_over_product"] = sweep_s / product_s;
-  // The fastest of each: what the code costs when no other process
-  // interferes.
-  state.counters["min_sweep_us"] = sweep_min * 1e6;
-  state.counters["min_product_us"] = product_min * 1e6;
-  state.counters["min_ratio"] = sweep_min / product_min;
+  state.counters["threads_used"] = static_cast<double>(pool.size());
+}
+
+// The coupling product Cd·S of a whole span on one thread, by each path of
+// the kernel this processor runs (0 scalar, 1 AVX2, 2 AVX-512); all give the
+// same bits.
+void BM_CouplingProduct(benchmark::State& state) {
+  using Path = power_profile::CouplingKernel::Path;
+  const Path path = static_cast<Path>(state.range(0));
+  if (path > power_profile::CouplingKernel::best_path()) {
+    state.SkipWithError("path not supported here");
+    return;
+  }
+  SweepCase c;
+  prepare_sweep_case(c);
+  parallel::ThreadPool pool(1);
+  power_profile::SpanSolver solver;
+  solver.solve(c.inputs(), pool);
+  power_profile::CouplingKernel kernel;
+  kernel.prepare(c.N, c.Cd.data(), path);
+  const std::size_t ld = solver.stride();
+  std::vector<double> store;
+  double* const y = simd::aligned_zeros(store, ld * c.nz);
+  for (auto _ : state) {
+    kernel.product(solver.profile(), ld, 0, c.nz, y);
+    benchmark::DoNotOptimize(y);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(power_profile::CouplingKernel::name(path));
 }
 
 }  // namespace
@@ -237,4 +227,5 @@ BENCHMARK(BM_QuellorCore)
     ->Args({1, 0, 2, 0})
     ->Args({1, 0, 2, 1})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SweepOverProduct)->ArgName("threads")->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sweep)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CouplingProduct)->ArgName("path")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

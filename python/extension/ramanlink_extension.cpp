@@ -35,7 +35,7 @@ const ramanlink::EntryPoint& find_entry(const std::string& module) {
   const bool internal = e.id.size() >= internal_suffix.size() &&
                         e.id.compare(e.id.size() - internal_suffix.size(), internal_suffix.size(), internal_suffix) == 0;
   PyObject* type = internal ? PyExc_RuntimeError
-                   : frame::is_resource_refusal(e.message) ? PyExc_MemoryError
+                   : host::is_resource_refusal(e.message) ? PyExc_MemoryError
                                                            : PyExc_ValueError;
   PyErr_SetString(type, text.c_str());
   throw py::error_already_set();

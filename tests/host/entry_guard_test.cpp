@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "own_host.h"
+#include "parallel/thread_pool.h"
 
 namespace {
 
-const frame::ModuleIdentity kModule{"Quellor", "Quellor_mex:InvalidInput", "Quellor:internalError", 1};
+const host::ModuleIdentity kModule{"Quellor", "Quellor_mex:InvalidInput", "Quellor:internalError", 1};
 
 TEST(EntryGuard, SortsEveryFailureIntoInputErrorsAndFaultsOfTheModule) {
   struct Case {
@@ -27,12 +28,12 @@ TEST(EntryGuard, SortsEveryFailureIntoInputErrorsAndFaultsOfTheModule) {
   const std::vector<Case> cases = {
       {"input error",
        [] {
-         throw frame::ModuleError{"Quellor_mex:InvalidInput", "Field 'c' is missing"};
+         throw host::ModuleError{"Quellor_mex:InvalidInput", "Field 'c' is missing"};
        },
        true, "Quellor_mex:InvalidInput", "Field 'c' is missing"},
       {"error without identifier",
        [] {
-         throw frame::ModuleError{"", "SPPs calculator diverges.\n"};
+         throw host::ModuleError{"", "SPPs calculator diverges.\n"};
        },
        false, "", "SPPs calculator diverges.\n"},
       {"out of memory", [] { throw std::bad_alloc(); }, true, "Quellor_mex:InvalidInput",
@@ -41,17 +42,25 @@ TEST(EntryGuard, SortsEveryFailureIntoInputErrorsAndFaultsOfTheModule) {
        "Internal error in Quellor (index out of range). This is a fault of the module"},
       {"anything else", [] { throw 42; }, true, "Quellor:internalError",
        "Internal error in Quellor (unknown exception)"},
+      // A contract checked in a core, broken on a worker thread: a nested
+      // run() on the pool that runs the task.
+      {"broken contract",
+       [] {
+         parallel::ThreadPool pool(2, 2);
+         pool.run(2, [&](std::size_t, std::size_t) { pool.run(2, [](std::size_t, std::size_t) {}); });
+       },
+       true, "Quellor:internalError", "Internal error in Quellor (ThreadPool::run called from a task of the same pool"},
   };
   for (const Case& c : cases) {
-    frame::ErrorReport r;
-    frame::capture_errors(r, kModule, c.body);
+    host::ErrorReport r;
+    host::capture_errors(r, kModule, c.body);
     EXPECT_TRUE(r.raised) << c.what;
     EXPECT_EQ(r.has_id, c.has_id) << c.what;
     EXPECT_EQ(std::string(r.id), c.id) << c.what;
     EXPECT_NE(std::string(r.message).find(c.message_part), std::string::npos) << c.what << ": " << r.message;
   }
-  frame::ErrorReport r;
-  frame::capture_errors(r, kModule, [] {});
+  host::ErrorReport r;
+  host::capture_errors(r, kModule, [] {});
   EXPECT_FALSE(r.raised);
 }
 
@@ -59,9 +68,9 @@ TEST(EntryGuard, SortsEveryFailureIntoInputErrorsAndFaultsOfTheModule) {
 // module's own identifier before the body runs, so no output slot is left
 // unset for the host to trip over.
 TEST(EntryGuard, RefusesMoreOutputsThanTheModuleHas) {
-  const frame::ModuleIdentity two{"Varnex", "Varnex:invalidInput", "Varnex:internalError", 2};
+  const host::ModuleIdentity two{"Varnex", "Varnex:invalidInput", "Varnex:internalError", 2};
   struct Case {
-    const frame::ModuleIdentity* module;
+    const host::ModuleIdentity* module;
     int nlhs;
     std::string message;  // empty: the body runs
   };
@@ -76,7 +85,7 @@ TEST(EntryGuard, RefusesMoreOutputsThanTheModuleHas) {
     bool ran = false;
     auto body = [&] { ran = true; };
     try {
-      frame::guarded_entry(*c.module, c.nlhs, body);
+      host::guarded_entry(*c.module, c.nlhs, body);
       EXPECT_EQ(c.message, "") << c.nlhs;
     } catch (const own_host::HostError& e) {
       EXPECT_EQ(e.id, std::string(c.module->name) + ":tooManyOutputs");

@@ -42,14 +42,14 @@ Array counts_and_fields() {
 
 // Reads every shape once; throws the first ModuleError.
 void read_all(const mxArray* s) {
-  frame::LinkReader r(s, "Test:invalidInput");
+  host::LinkReader r(s, "Test:invalidInput");
   r.channels();
   r.spacing("deltaz");
   r.span_lengths_km("Ls_km");
-  r.per_signal("center_signal", frame::positive("frequencies in Hz"));
-  r.per_pump("freq_pump_Hz", frame::positive("frequencies in Hz"));
-  r.span_by_signal("alpha_signal", frame::non_negative("attenuation coefficients in 1/m"));
-  r.span_by_pump("alpha_pump", frame::non_negative("attenuation coefficients in 1/m"));
+  r.per_signal("center_signal", host::positive("frequencies in Hz"));
+  r.per_pump("freq_pump_Hz", host::positive("frequencies in Hz"));
+  r.span_by_signal("alpha_signal", host::non_negative("attenuation coefficients in 1/m"));
+  r.span_by_pump("alpha_pump", host::non_negative("attenuation coefficients in 1/m"));
   r.launch_by_signal("P_signal_W");
   r.launch_by_pump("P_pump_W");
   r.gain_curves();
@@ -57,7 +57,7 @@ void read_all(const mxArray* s) {
 
 TEST(LinkReader, ReadsCountsOnceAndAcceptsFieldsOfTheRightShape) {
   Array s = counts_and_fields();
-  frame::LinkReader r(s.get(), "Test:invalidInput");
+  host::LinkReader r(s.get(), "Test:invalidInput");
   EXPECT_EQ(r.signals(), 3u);
   EXPECT_EQ(r.channels(), 4u);
   const physics::GainCurveTable g = r.gain_curves();
@@ -147,7 +147,7 @@ TEST(LinkReader, EachShapeNamesTheFieldAndTheCountsItNeeds) {
     try {
       read_all(s.get());
       ADD_FAILURE() << "accepted: " << c.message;
-    } catch (const frame::ModuleError& e) {
+    } catch (const host::ModuleError& e) {
       EXPECT_EQ(e.id, "Test:invalidInput");
       EXPECT_EQ(e.message, c.message);
     }
@@ -162,7 +162,7 @@ TEST(LinkReader, RefusesStructArraysOtherThanOneByOne) {
     try {
       read_all(many.get());
       ADD_FAILURE() << "accepted a " << shape << " struct array";
-    } catch (const frame::ModuleError& e) {
+    } catch (const host::ModuleError& e) {
       EXPECT_EQ(e.message, "The parameter struct must be a single struct (1 x 1); it is a " + shape + " struct array.");
     }
   }
@@ -188,11 +188,11 @@ TEST(LinkReader, ThreadCountIsOptional) {
   for (const Case& c : cases) {
     Array s = counts_and_fields();
     c.set(s.get());
-    frame::LinkReader r(s.get(), "Test:invalidInput");
+    host::LinkReader r(s.get(), "Test:invalidInput");
     try {
       EXPECT_EQ(r.threads(), c.threads);
       EXPECT_EQ(c.message, "");
-    } catch (const frame::ModuleError& e) {
+    } catch (const host::ModuleError& e) {
       EXPECT_EQ(e.message, c.message);
     }
   }

@@ -6,14 +6,15 @@
 #include <cstddef>
 #include <vector>
 
+#include "nli/interference_fields.h"
+
 namespace nli_test {
 
 struct InterferenceArrays {
   std::vector<double> Ls_km, center_signal, CH_BR, P_signal_W, beta2, beta3, beta4, n2, NA, a_fiber, fitting_coeffi;
 
-  // Fills the members that SciFields and XciFields share.
-  template <class Fields>
-  void point(Fields& f, std::size_t spans, std::size_t channels, double freq_beta) const {
+  // Fills the fields both interference cores read.
+  void point(nli::InterferenceFields& f, std::size_t spans, std::size_t channels, double freq_beta) const {
     f.Nspan = spans;
     f.Nch = channels;
     f.c = 299792458.0;

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "contract/contract.h"
 
 namespace {
 
@@ -18,7 +22,7 @@ TEST(ThreadPool, EachIndexRunsOnceOnTheWorkerOfItsContiguousRun) {
     std::size_t threads, count;
   };
   for (const Case c : {Case{1, 5}, Case{2, 7}, Case{3, 10}, Case{4, 3}, Case{7, 7}, Case{3, 0}}) {
-    ThreadPool pool(c.threads);
+    ThreadPool pool(c.threads, c.threads);
     ASSERT_EQ(pool.size(), c.threads);
     std::vector<std::atomic<int>> runs(c.count);
     std::vector<std::size_t> worker_of(c.count, 99);
@@ -57,7 +61,7 @@ TEST(ThreadPool, OneThreadRunsInlineAndZeroMeansOne) {
 TEST(ThreadPool, AFailureIsRethrownAfterEveryWorkerStopped) {
   // 3 workers over 9 indices: [0,3) [3,6) [6,9). Index 4 throws: worker 1
   // stops there, the others finish their runs before run() rethrows.
-  ThreadPool pool(3);
+  ThreadPool pool(3, 3);
   std::vector<std::atomic<int>> runs(9);
   try {
     pool.run(9, [&](std::size_t i, std::size_t) {
@@ -97,13 +101,54 @@ TEST(ThreadPool, AFailureIsRethrownAfterEveryWorkerStopped) {
 TEST(ThreadPool, ManyShortJobsInARow) {
   // The sweeps hand out two jobs every few hundred microseconds; every one
   // must see all its tasks done before the next begins.
-  ThreadPool pool(3);
+  ThreadPool pool(3, 3);
   std::vector<std::size_t> cell(12, 0);
   for (std::size_t round = 1; round <= 2000; ++round) {
     pool.run(cell.size(), [&](std::size_t i, std::size_t) { cell[i] += i; });
     if (round % 500 == 0) {
       for (std::size_t i = 0; i < cell.size(); ++i) ASSERT_EQ(cell[i], i * round);
     }
+  }
+}
+
+TEST(ThreadPool, NeverMoreThreadsThanTheProcessMayUse) {
+  // Pinned to one CPU (as under taskset -c 0), a call asking for 4 threads
+  // gets one and runs inline; the mask is read where the pool is built.
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const std::size_t usable = parallel::usable_cpu_count();
+  const std::size_t size = ThreadPool(4).size();
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(usable, 1u);
+  EXPECT_EQ(size, 1u);
+  EXPECT_EQ(parallel::usable_cpu_count(), static_cast<std::size_t>(CPU_COUNT(&saved)));
+  EXPECT_EQ(parallel::pool_size(0, 8), 1u);
+  EXPECT_EQ(parallel::pool_size(16, 8), 8u);
+}
+
+TEST(ThreadPool, ANestedRunOnTheSamePoolIsRefusedNotDeadlocked) {
+  // On a worker and on the calling thread, with threads and inline; another
+  // pool inside a task stays allowed, and the pool stays usable.
+  for (std::size_t threads : {1, 3}) {
+    ThreadPool pool(threads, threads);
+    EXPECT_THROW(pool.run(3, [&](std::size_t, std::size_t) { pool.run(2, [](std::size_t, std::size_t) {}); }),
+                 contract::ContractViolation)
+        << threads << " threads";
+    std::atomic<int> inner{0};
+    pool.run(3, [&](std::size_t, std::size_t) {
+      ThreadPool own(1);
+      own.run(2, [&](std::size_t, std::size_t) { ++inner; });
+    });
+    EXPECT_EQ(inner, 6);
+    std::atomic<int> runs{0};
+    pool.run(5, [&](std::size_t, std::size_t) { ++runs; });
+    EXPECT_EQ(runs, 5);
   }
 }
 

@@ -1,94 +1,108 @@
-// The coupling kernel must reproduce Eigen's whole-matrix product bit for bit
-// (the sweeps used that product before, and their results must not move by
-// an ulp). The data spans many decades with mixed signs, so that any other
-// order of summation shows in a few percent of the elements.
+// The coupling kernel sums every element of Cd·S in its documented order: one
+// fused multiply-add chain over the channels in ascending order, from +0.
+// Every path this processor runs must give exactly the bits of a plain loop
+// in that order, whatever the row count (full and partial blocks of 8, one
+// to three blocks per tile) and however the columns are split into runs.
+// The data span many decades with mixed signs, so that any other order of
+// summation, or a rounding between multiply and add, shows in many elements.
 #include "power_profile/coupling_kernel.h"
 
 #include <gtest/gtest.h>
 
-#include <Eigen/Core>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include "power_profile/lanes.h"
-#include "power_profile/power_solver.h"
+#include "simd/lanes.h"
+#include "power_profile/sweep_schedule.h"
 
 namespace {
 
 using power_profile::CouplingKernel;
-using power_profile::kLanes;
+using simd::kLanes;
+using power_profile::SweepSchedule;
 
 // A zeroed buffer whose data start on a 64-byte boundary, as the solver's.
 struct Padded {
   std::vector<double> store;
   double* data;
-  explicit Padded(std::size_t n) : data(power_profile::aligned_zeros(store, n)) {}
+  explicit Padded(std::size_t n) : data(simd::aligned_zeros(store, n)) {}
 };
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// The documented order, written out.
+double chain(const std::vector<double>& Cd, std::size_t N, const double* s, std::size_t r) {
+  double acc = 0.0;
+  for (std::size_t i = 0; i < N; ++i) acc = std::fma(Cd[r + i * N], s[i], acc);
+  return acc;
+}
 
-TEST(CouplingKernel, GivesTheBitsOfEigensWholeProduct) {
-  // Row counts: every remainder of Eigen's 24-row tiles (each takes its own
-  // mix of 16-, 8-, 4-, 2- and 1-row tiles), a few below one tile, and one
-  // with 13 tiles. Column counts: one (a matrix-vector product), fewer than
-  // a group of four, a ragged end, and enough for several chunks; each split
-  // into the runs that 1, 2, 3 and 7 threads take.
-  std::vector<std::size_t> rows = {1, 2, 5, 13, 23, 320};
-  for (std::size_t N = 24; N < 48; ++N) rows.push_back(N);
-  const std::size_t cols[] = {1, 3, 131, 801};
-  std::mt19937_64 gen(20261212);
+std::vector<CouplingKernel::Path> paths_here() {
+  std::vector<CouplingKernel::Path> paths{CouplingKernel::Path::scalar};
+  if (CouplingKernel::best_path() >= CouplingKernel::Path::avx2) paths.push_back(CouplingKernel::Path::avx2);
+  if (CouplingKernel::best_path() >= CouplingKernel::Path::avx512) paths.push_back(CouplingKernel::Path::avx512);
+  return paths;
+}
+
+TEST(CouplingKernel, EveryPathGivesTheBitsOfThePlainChain) {
+  const std::size_t rows[] = {1, 3, 8, 13, 16, 23, 24, 25, 39, 41, 100};
+  const std::size_t cols[] = {1, 3, 9, 131, 801};
+  std::mt19937_64 gen(20261213);
   std::normal_distribution<double> normal;
   for (std::size_t N : rows) {
     for (std::size_t nz : cols) {
       std::vector<double> Cd(N * N);
       for (double& v : Cd) v = normal(gen) * std::exp(3 * normal(gen));
       const std::size_t ld = (N + kLanes - 1) / kLanes * kLanes;
-      Padded s(ld * nz), expected(ld * nz);
+      Padded s(ld * nz);
       for (std::size_t j = 0; j < nz; ++j)
         for (std::size_t i = 0; i < N; ++i) s.data[i + j * ld] = std::exp(3 * normal(gen));
-
-      // The product as the sweeps formed it before the kernel.
-      const Eigen::OuterStride<> stride(static_cast<Eigen::Index>(ld));
-      const Eigen::Index n = static_cast<Eigen::Index>(N), m = static_cast<Eigen::Index>(nz);
-      Eigen::Map<Eigen::MatrixXd, 0, Eigen::OuterStride<>>(expected.data, n, m, stride).noalias() =
-          Eigen::Map<const Eigen::MatrixXd>(Cd.data(), n, n) *
-          Eigen::Map<const Eigen::MatrixXd, 0, Eigen::OuterStride<>>(s.data, n, m, stride);
-
-      CouplingKernel kernel;
-      kernel.prepare(N, Cd.data(), nz);
-      for (std::size_t threads : {1, 2, 3, 7}) {
-        Padded y(ld * nz);
-        const std::vector<std::size_t> parts = power_profile::SpanSolver::column_parts(nz, threads);
-        for (std::size_t p = 0; p + 1 < parts.size(); ++p)
-          for (std::size_t j0 = parts[p], j1 = 0; j0 < parts[p + 1]; j0 = j1) {
-            j1 = CouplingKernel::chunk_end(j0, parts[p + 1], 128);
-            kernel.product(s.data, ld, j0, j1, y.data);
+      for (CouplingKernel::Path path : paths_here()) {
+        CouplingKernel kernel;
+        kernel.prepare(N, Cd.data(), path);
+        // The runs and chunks that 1, 2, 3 and 7 threads' sweeps form.
+        for (std::size_t threads : {1, 2, 3, 7}) {
+          Padded y(ld * nz);
+          const std::vector<std::size_t> cuts = SweepSchedule::cuts(nz, threads);
+          for (std::size_t p = 0; p + 1 < cuts.size(); ++p)
+            for (std::size_t j0 = cuts[p], j1 = 0; j0 < cuts[p + 1]; j0 = j1) {
+              j1 = SweepSchedule::chunk_end(j0, cuts[p + 1]);
+              kernel.product(s.data, ld, j0, j1, y.data);
+            }
+          std::size_t differ = 0, padding_written = 0;
+          for (std::size_t j = 0; j < nz; ++j) {
+            for (std::size_t r = 0; r < N; ++r) {
+              const double expected = chain(Cd, N, s.data + j * ld, r);
+              differ += std::memcmp(&expected, y.data + r + j * ld, sizeof(double)) != 0;
+            }
+            for (std::size_t r = N; r < ld; ++r) padding_written += y.data[r + j * ld] != 0.0;
           }
-        std::size_t differ = 0;
-        for (std::size_t j = 0; j < nz; ++j)
-          for (std::size_t i = 0; i < N; ++i) differ += !same_bits(y.data[i + j * ld], expected.data[i + j * ld]);
-        EXPECT_EQ(differ, 0u) << N << " x " << nz << ", " << threads << " threads, kernel rows " << kernel.own_rows();
+          EXPECT_EQ(differ, 0u) << N << " x " << nz << ", " << CouplingKernel::name(path) << ", " << threads
+                                << " threads";
+          EXPECT_EQ(padding_written, 0u) << N << " x " << nz << ", " << CouplingKernel::name(path);
+        }
       }
     }
   }
 }
 
-#if defined(__AVX512F__)
-TEST(CouplingKernel, FormsTheWholeTilesItself) {
-  // The test above proves little if Eigen forms every row: here the kernel
-  // must take all rows but a last odd one and the tile above it.
-  const struct {
-    std::size_t N, own;
-  } cases[] = {{23, 0}, {24, 24}, {25, 0}, {26, 26}, {31, 28}, {41, 24}, {47, 44}, {49, 24}, {100, 100}, {121, 96}};
-  for (const auto& c : cases) {
-    std::vector<double> Cd(c.N * c.N, 1.0);
+TEST(CouplingKernel, ZeroProductsSumToPlusZero) {
+  // Every product -0 (negative Cd times +0, or +0 times -0): the chain from +0
+  // stays +0, as fma(a, b, +0) = -0 + +0 = +0.
+  const std::size_t N = 9, ld = 16;
+  const std::vector<double> Cd(N * N, -2.0);
+  Padded s(ld * 2);
+  for (std::size_t i = 0; i < N; ++i) s.data[i + ld] = -0.0;
+  for (CouplingKernel::Path path : paths_here()) {
     CouplingKernel kernel;
-    kernel.prepare(c.N, Cd.data(), 801);
-    EXPECT_EQ(kernel.own_rows(), c.own) << c.N;
+    kernel.prepare(N, Cd.data(), path);
+    Padded y(ld * 2);
+    for (std::size_t e = 0; e < ld * 2; ++e) y.data[e] = 1.0;
+    kernel.product(s.data, ld, 0, 2, y.data);
+    for (std::size_t j = 0; j < 2; ++j)
+      for (std::size_t r = 0; r < N; ++r)
+        EXPECT_TRUE(y.data[r + j * ld] == 0.0 && !std::signbit(y.data[r + j * ld])) << CouplingKernel::name(path);
   }
 }
-#endif
 
 }  // namespace

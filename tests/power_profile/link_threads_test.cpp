@@ -27,14 +27,14 @@ TEST(ComputePowerProfiles, EveryThreadCountGivesTheSameBits) {
   const Case cases[] = {
       // N = 13: the last block of eight channels is partly padding; 3 spans
       // on 2 threads: two side by side, the third with its sweeps split in
-      // two runs of samples; on 7 threads the spans of 501, 351 and 421
-      // samples hand their running integrals along 7, 5 and 6 runs.
+      // two runs of samples. A request for 7 threads gets the CPUs this
+      // process may use (splits wider than the machine: span_solver_test).
       {"3 spans, odd N", 11, 2, {50.0, 35.0, 42.0}, 100.0},
-      // 7 spans: 6 side by side and 1 split on 2 threads, all side by side on 7.
+      // 7 spans: 6 side by side and 1 split on 2 threads.
       {"7 spans", 9, 2, {20.0, 18.0, 20.0, 15.0, 20.0, 12.0, 20.0}, 100.0},
       {"1 span, no pumps", 13, 0, {60.0}, 100.0},
-      // 39 channels: rows summed in one chain (24) and in even/odd pairs
-      // (12) by the solver's kernel, the last three by Eigen.
+      // 39 channels: two full tiles of three blocks of 8 rows in the
+      // kernel, the last block partly padding.
       {"39 channels", 36, 3, {50.0}, 100.0},
   };
   for (const Case& c : cases)

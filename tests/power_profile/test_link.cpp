@@ -1,30 +1,28 @@
 #include "tests/power_profile/test_link.h"
 
-#include <cmath>
+#include "tests/support/synthetic_link.h"
 
 namespace test_link {
 
 Link::Link(std::size_t signals, std::size_t pumps, const std::vector<double>& span_km, double deltaz) {
   const std::size_t S = span_km.size(), Ns = signals, Np = pumps;
-  const double per_dB_km = 1.0 / (10.0 * std::log10(std::exp(1.0))) / 1000.0 / 2.0;  // dB/km -> field 1/m
   for (std::size_t k = 0; k < Ns; ++k) center_signal.push_back(192e12 + 100e9 * static_cast<double>(k));
   for (std::size_t p = 0; p < Np; ++p) freq_pump_Hz.push_back(205e12 + 1.2e12 * static_cast<double>(p));
   P_signal_W.assign((S + 1) * Ns, 1e-3);
   P_pump_W.assign((S + 1) * Np, 0.15);
-  alpha_signal.assign(S * Ns, 0.2 * per_dB_km);
-  alpha_pump.assign(S * Np, 0.25 * per_dB_km);
+  alpha_signal.assign(S * Ns, fixture::field_attenuation(0.2));
+  alpha_pump.assign(S * Np, fixture::field_attenuation(0.25));
   direction_signal.assign(Ns, 1.0);
   direction_pump.assign(Np, -1.0);
   a_fiber.assign(S, 4.1e-6);
   NA.assign(S, 0.12);
   Ls_km = span_km;
-  freq_Raman.assign(S, 206e12);
-  const double shift[] = {0, 2, 4, 6, 8, 10, 12, 13.2, 14, 15, 16, 18, 20, 25};
-  const double gain[] = {0, 0.6, 1.2, 1.7, 2.1, 2.6, 3.4, 4.0, 3.6, 2.0, 1.2, 0.8, 0.5, 0.1};
-  for (std::size_t j = 0; j < 14; ++j)
+  freq_Raman.assign(S, fixture::kGainCurvePumpHz);
+  const fixture::GainCurveSamples& curve = fixture::silica_like_gain_curve();
+  for (std::size_t j = 0; j < curve.shift.size(); ++j)
     for (std::size_t s = 0; s < S; ++s) {
-      freq_C_R.push_back(shift[j] * 1e12);
-      C_R.push_back(gain[j] * 1e-4);
+      freq_C_R.push_back(curve.shift[j]);
+      C_R.push_back(curve.gain[j]);
     }
   in.Ns = Ns;
   in.Np = Np;
@@ -47,7 +45,7 @@ Link::Link(std::size_t signals, std::size_t pumps, const std::vector<double>& sp
   in.gain_curves.gain = C_R.data();
   in.gain_curves.shift = freq_C_R.data();
   in.gain_curves.rows = S;
-  in.gain_curves.cols = 14;
+  in.gain_curves.cols = curve.shift.size();
   for (double L : Ls_km) nz.push_back(static_cast<std::size_t>(power_profile::span_samples(L, deltaz)));
 }
 

@@ -1,7 +1,8 @@
 // A small link for the power-profile core: `signals` signals from 192 THz at
 // 100 GHz spacing (1 mW), `pumps` counter-propagating pumps from 205 THz in
-// 1.2 THz steps (150 mW each), one span per entry of `span_km`, a 14-point
-// silica-like gain curve, degree-9 fits.
+// 1.2 THz steps (150 mW each), one span per entry of `span_km`, the shared
+// silica-like gain curve and losses of tests/support/synthetic_link.h,
+// degree-9 fits.
 #ifndef LINK_TOOLKIT_TEST_POWER_PROFILE_LINK_H
 #define LINK_TOOLKIT_TEST_POWER_PROFILE_LINK_H
 

@@ -1,22 +1,35 @@
-#include "power_profile/power_solver.h"
+// The span solver against references of its own: hand-worked exponentials,
+// a 40-digit mpmath solution of a small coupled span and the dense
+// evaluation of the same method (tests/power_profile/reference_solver.h).
+#include "power_profile/span_solver.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <vector>
 
 #include "physics/raman.h"
+#include "power_profile/pump_ramp.h"
+#include "tests/power_profile/reference_solver.h"
 
 namespace {
 
-using power_profile::coupled_trapezoid_product;
-using power_profile::cumulative_trapezoid_weights;
 using power_profile::pump_ramp;
-using power_profile::solve_power_profiles;
-using power_profile::WeightProduct;
+using power_profile::SpanInputs;
+using reference_solver::cumulative_trapezoid_weights;
+using reference_solver::dense_profiles;
+using reference_solver::solver_profiles;
+
+// The solver's profiles in mW for raw arrays.
+std::vector<double> solve_mW(std::size_t Ns, std::size_t N, const double* Cd, const double* h, const double* P0,
+                             const double* A2, const double* z, std::size_t nz, const double* Dir,
+                             std::size_t threads = 1) {
+  return solver_profiles(SpanInputs{Ns, N, nz, Cd, h, P0, A2, z, Dir}, threads);
+}
 
 const double kInf = std::numeric_limits<double>::infinity();
 
@@ -40,6 +53,7 @@ TEST(CumulativeTrapezoidWeights, RowsFollowTheSteps) {
   EXPECT_EQ(W[0], 1.5);
 }
 
+// The dense reference rests on these weights.
 TEST(CumulativeTrapezoidWeights, GiveTheRunningIntegralOfALine) {
   // Trapezoids integrate p(z) = 2 + 3z exactly: 2z + 1.5z².
   const std::size_t n = 6;
@@ -89,72 +103,6 @@ TEST(PumpRamp, InfiniteRatioIsNaNNotUndefined) {
   EXPECT_EQ(pump_ramp(std::numeric_limits<double>::max()).size(), 30826u);
 }
 
-// Both evaluations of X = (Cd·S)·W on the same inputs.
-struct Products {
-  std::vector<double> structured, dense;
-};
-Products both_products(std::size_t N, std::size_t nz, const std::vector<double>& Cd, const std::vector<double>& S,
-                       const std::vector<double>& h) {
-  std::vector<double> W(nz * nz), Y(N * nz);
-  cumulative_trapezoid_weights(nz, h.data(), W.data());
-  Products p{std::vector<double>(N * nz), std::vector<double>(N * nz)};
-  coupled_trapezoid_product(N, nz, Cd.data(), S.data(), h.data(), nullptr, WeightProduct::structured, Y.data(),
-                            p.structured.data());
-  coupled_trapezoid_product(N, nz, Cd.data(), S.data(), nullptr, W.data(), WeightProduct::dense, Y.data(),
-                            p.dense.data());
-  return p;
-}
-
-TEST(CoupledTrapezoidProduct, StructuredMatchesDenseForAnySteps) {
-  // Uneven steps, a non-zero first step and mixed signs.
-  const std::size_t N = 3, nz = 37;
-  std::vector<double> Cd = {1.0, -0.5, 0.25, 2.0, 0.0, -1.0, 0.3, 0.7, -2.0};
-  std::vector<double> S(N * nz), h(nz);
-  for (std::size_t j = 0; j < nz; ++j) {
-    h[j] = 0.1 + 0.05 * std::sin(1.7 * j);
-    for (std::size_t i = 0; i < N; ++i) S[i + j * N] = std::cos(0.3 * j + i) + 0.2 * i;
-  }
-  const Products p = both_products(N, nz, Cd, S, h);
-  for (std::size_t e = 0; e < N * nz; ++e) EXPECT_NEAR(p.structured[e], p.dense[e], 1e-13 * (1 + std::abs(p.dense[e])));
-
-  // X may overwrite S.
-  std::vector<double> Y(N * nz), inplace = S;
-  coupled_trapezoid_product(N, nz, Cd.data(), inplace.data(), h.data(), nullptr, WeightProduct::structured, Y.data(),
-                            inplace.data());
-  EXPECT_EQ(inplace, p.structured);
-}
-
-TEST(CoupledTrapezoidProduct, NonFiniteEntriesPoisonLikeTheDenseProduct) {
-  const std::size_t nz = 6;
-  std::vector<double> h(nz, 1.0);
-  h[0] = 0.0;
-  struct Case {
-    std::size_t N;
-    std::vector<double> Cd;
-    std::size_t row, col;
-    double bad;
-  };
-  const Case cases[] = {
-      {1, {1.0}, 0, 3, kInf},                 // inf: NaN before it, inf from it on
-      {1, {-1.0}, 0, 0, kInf},                // at column 0
-      {1, {1.0}, 0, 5, std::nan("")},         // at the last column
-      {2, {1.0, 0.0, 0.0, 1.0}, 1, 2, kInf},  // identity: 0·inf spreads NaN to row 0
-  };
-  for (const Case& k : cases) {
-    std::vector<double> S(k.N * nz, 1.0);
-    S[k.row + k.col * k.N] = k.bad;
-    const Products p = both_products(k.N, nz, k.Cd, S, h);
-    for (std::size_t e = 0; e < k.N * nz; ++e) {
-      const double s = p.structured[e], d = p.dense[e];
-      if (std::isnan(d)) {
-        EXPECT_TRUE(std::isnan(s)) << "N=" << k.N << " col=" << k.col << " e=" << e;
-      } else {
-        EXPECT_EQ(s, d) << "N=" << k.N << " col=" << k.col << " e=" << e;
-      }
-    }
-  }
-}
-
 // A realistic small span: 16 signals (191–194 THz), two counter-propagating
 // pumps at 205 and 208 THz with 12.5 times the signal power, 50 km.
 struct Span {
@@ -191,15 +139,14 @@ Span realistic_span() {
   return s;
 }
 
-std::vector<double> solve(const Span& s, WeightProduct product) {
-  return solve_power_profiles(s.Ns, s.N, s.Cd.data(), s.h.data(), s.P0.data(), s.A2.data(), s.z.data(), s.nz,
-                              s.Dir.data(), product);
+SpanInputs inputs(const Span& s) {
+  return SpanInputs{s.Ns, s.N, s.nz, s.Cd.data(), s.h.data(), s.P0.data(), s.A2.data(), s.z.data(), s.Dir.data()};
 }
 
-TEST(SolvePowerProfiles, StructuredAgreesWithDenseOnARealisticSpan) {
+TEST(SpanSolver, AgreesWithTheDenseReferenceOnARealisticSpan) {
   const Span s = realistic_span();
-  const std::vector<double> a = solve(s, WeightProduct::structured);
-  const std::vector<double> b = solve(s, WeightProduct::dense);
+  const std::vector<double> a = solver_profiles(inputs(s));
+  const std::vector<double> b = dense_profiles(inputs(s));
   ASSERT_EQ(a.size(), s.nz * s.N);
   double worst = 0.0;
   for (std::size_t e = 0; e < a.size(); ++e) {
@@ -217,7 +164,7 @@ TEST(SolvePowerProfiles, StructuredAgreesWithDenseOnARealisticSpan) {
   for (std::size_t i = 0; i < s.Ns; ++i) EXPECT_GT(a[(s.nz - 1) + i * s.nz], 1e-3 * 1000 * 0.1);
 }
 
-TEST(SolvePowerProfiles, WithoutCouplingProfilesAreExponentials) {
+TEST(SpanSolver, WithoutCouplingProfilesAreExponentials) {
   // Cd = 0: signals decay from z_0; pumps pinned at z = L = 10 km decay
   // towards z_0 (Dir = -1) or grow towards it (Dir = +1 is pinned there too).
   const std::size_t Ns = 1, N = 3, nz = 11;
@@ -228,8 +175,8 @@ TEST(SolvePowerProfiles, WithoutCouplingProfilesAreExponentials) {
   std::vector<double> h(nz, 1000.0), z(nz);
   h[0] = 0.0;
   for (std::size_t j = 0; j < nz; ++j) z[j] = j * 1000.0;
-  for (WeightProduct product : {WeightProduct::structured, WeightProduct::dense}) {
-    const std::vector<double> R = solve_power_profiles(Ns, N, Cd.data(), h.data(), P0, A2, z.data(), nz, Dir, product);
+  for (std::size_t threads : {1, 2}) {
+    const std::vector<double> R = solve_mW(Ns, N, Cd.data(), h.data(), P0, A2, z.data(), nz, Dir, threads);
     // Signal 1 mW·e^(-A2·z); pumps P0·e^(∓A2·(L - z)) so that z = L holds P0.
     // References (mpmath, 30 digits): e^-1, e^-0.5, 500·e^-2, 250·e^0.5 (mW).
     EXPECT_NEAR(R[10], 0.36787944117144232159552377, 1e-15);
@@ -241,7 +188,7 @@ TEST(SolvePowerProfiles, WithoutCouplingProfilesAreExponentials) {
   }
 }
 
-TEST(SolvePowerProfiles, MatchesHighPrecisionSolutionOfACoupledSpan) {
+TEST(SpanSolver, MatchesHighPrecisionSolutionOfACoupledSpan) {
   // Two signals and one counter-propagating pump with two-way coupling,
   // 20 km on a 5 km grid, t = 100 (200 ramp entries). Reference: the same
   // ramp, start, sweeps and pinning evaluated in mpmath at 40 digits.
@@ -260,13 +207,13 @@ TEST(SolvePowerProfiles, MatchesHighPrecisionSolutionOfACoupledSpan) {
       {2.0, 1.8194154009048447739, 1.7335471814856966304, 1.7574983351579892321, 1.9365869948751569251},
       {92.577669309144182022, 124.22301075773092559, 166.64647607424789446, 223.55766912588671994, 300.0},
   };
-  const std::vector<double> R = solve_power_profiles(Ns, N, Cd.data(), h.data(), P0, A2, z.data(), nz, Dir);
+  const std::vector<double> R = solve_mW(Ns, N, Cd.data(), h.data(), P0, A2, z.data(), nz, Dir);
   for (std::size_t i = 0; i < N; ++i)
     for (std::size_t j = 0; j < nz; ++j)
       EXPECT_NEAR(R[j + i * nz], expected[i][j], 1e-12 * expected[i][j]) << i << "," << j;
 }
 
-TEST(SolvePowerProfiles, DegenerateSizes) {
+TEST(SpanSolver, DegenerateSizes) {
   const double P0[] = {2e-3, 3e-3, 0.05};
   const double A2[] = {1e-4, 1e-4, 1e-4};
   const double Dir[] = {1.0, 1.0, -1.0};
@@ -275,7 +222,7 @@ TEST(SolvePowerProfiles, DegenerateSizes) {
   const double z0[] = {0.0};
 
   // One sample: W is the 1×1 zero, rows keep their start (pumps after pinning).
-  const std::vector<double> one = solve_power_profiles(2, 3, Cd, h0, P0, A2, z0, 1, Dir);
+  const std::vector<double> one = solve_mW(2, 3, Cd, h0, P0, A2, z0, 1, Dir);
   ASSERT_EQ(one.size(), 3u);
   EXPECT_EQ(one[0], P0[0] * 1000);
   EXPECT_EQ(one[1], P0[1] * 1000);
@@ -284,17 +231,17 @@ TEST(SolvePowerProfiles, DegenerateSizes) {
   // No pumps (N = Ns): t = 1 and signals only; Cd·S still couples them.
   const double h[] = {0.0, 1000.0, 1000.0};
   const double z[] = {0.0, 1000.0, 2000.0};
-  const std::vector<double> signals = solve_power_profiles(2, 2, Cd, h, P0, A2, z, 3, Dir);
+  const std::vector<double> signals = solve_mW(2, 2, Cd, h, P0, A2, z, 3, Dir);
   ASSERT_EQ(signals.size(), 6u);
   for (double v : signals) EXPECT_TRUE(std::isfinite(v));
   EXPECT_EQ(signals[0], P0[0] * 1000);
   EXPECT_EQ(signals[3], P0[1] * 1000);
 
-  EXPECT_TRUE(solve_power_profiles(0, 0, Cd, h, P0, A2, z, 3, Dir).empty());
-  EXPECT_TRUE(solve_power_profiles(2, 3, Cd, h, P0, A2, z, 0, Dir).empty());
+  EXPECT_TRUE(solve_mW(0, 0, Cd, h, P0, A2, z, 3, Dir).empty());
+  EXPECT_TRUE(solve_mW(2, 3, Cd, h, P0, A2, z, 0, Dir).empty());
 }
 
-TEST(SolvePowerProfiles, UnpinnablePumpsGiveNaN) {
+TEST(SpanSolver, UnpinnablePumpsGiveNaN) {
   const std::size_t nz = 5;
   std::vector<double> h(nz, 500.0), z(nz);
   h[0] = 0.0;
@@ -313,11 +260,33 @@ TEST(SolvePowerProfiles, UnpinnablePumpsGiveNaN) {
       {"pumps only (t infinite)", 0, {0.1, 0.1, 0.1}},
   };
   for (const Case& k : cases) {
-    for (WeightProduct product : {WeightProduct::structured, WeightProduct::dense}) {
-      const std::vector<double> R =
-          solve_power_profiles(k.Ns, 3, Cd, h.data(), k.P0.data(), A2, z.data(), nz, Dir, product);
-      EXPECT_TRUE(std::any_of(R.begin(), R.end(), [](double v) { return std::isnan(v); })) << k.what;
-    }
+    const std::vector<double> R = solve_mW(k.Ns, 3, Cd, h.data(), k.P0.data(), A2, z.data(), nz, Dir);
+    EXPECT_TRUE(std::any_of(R.begin(), R.end(), [](double v) { return std::isnan(v); })) << k.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpanSolver, EverySplitOfTheSweepsGivesTheSameBits) {
+  // 801 samples: 1, 2, 3, 7 and 12 threads cut the sweeps into as many runs
+  // (the last two wider than this machine), each handing its running
+  // integrals to the next. 18 channels: the last block of 8 is partly padding.
+  Span s = realistic_span();
+  s.nz = 801;
+  s.dz = 62.5;
+  s.h.clear();
+  s.z.clear();
+  for (std::size_t j = 0; j < s.nz; ++j) {
+    s.h.push_back(j == 0 ? 0.0 : s.dz);
+    s.z.push_back(j * s.dz);
+  }
+  const std::vector<double> one = solver_profiles(inputs(s), 1);
+  for (double v : one) ASSERT_TRUE(std::isfinite(v));
+  for (std::size_t threads : {2, 3, 7, 12}) {
+    const std::vector<double> many = solver_profiles(inputs(s), threads);
+    EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0) << threads << " threads";
   }
 }
 

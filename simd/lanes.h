@@ -1,15 +1,18 @@
-// Eight doubles processed together: the solver's row blocks, the exponential
-// of a block and the fits of eight channels at once. Lane arithmetic rounds
-// exactly as the scalar operations do (the build forbids contraction into
-// FMAs), so a lane gives the same bits as a scalar loop would.
-#ifndef LINK_TOOLKIT_LANES_H
-#define LINK_TOOLKIT_LANES_H
+// Eight doubles processed together: the Quellor solver's row blocks, the
+// exponential of a block, the fits of eight channels at once and Brenvik's
+// sums over the channels. Lanes are GCC/Clang vector extensions: on a
+// processor without 512-bit vectors the compiler splits them into narrower
+// ones or scalars (the scalar fallback), and lane arithmetic rounds exactly as
+// the scalar operations do (the build forbids contraction into FMAs), so a
+// lane gives the same bits as a scalar loop would on every build.
+#ifndef LINK_TOOLKIT_SIMD_LANES_H
+#define LINK_TOOLKIT_SIMD_LANES_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace power_profile {
+namespace simd {
 
 constexpr std::size_t kLanes = 8;
 typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
@@ -40,6 +43,6 @@ inline double* aligned_zeros(std::vector<double>& store, std::size_t n) {
   return store.data() + (aligned - p) / sizeof(double);
 }
 
-}  // namespace power_profile
+}  // namespace simd
 
 #endif
