@@ -51,7 +51,25 @@ std::size_t panels_for(double length, double rate, double per_panel, std::size_t
   return n > static_cast<double>(cap) ? cap : static_cast<std::size_t>(n);
 }
 
+// Panels a graded range adds below and above its uniform part: ratio 2 from
+// its finest panel, which no double range outgrows in this many steps
+// where the phases are resolved.
+constexpr double kGeometricPanels = 64.0;
+
 }  // namespace
+
+EgnNodeBounds egn_node_bounds() {
+  EgnNodeBounds b;
+  const double graded = kGaussPoints * (static_cast<double>(kMaxPanels) + 2.0 * kGeometricPanels);
+  b.sci_gaussian = kGaussPoints * (16.0 * static_cast<double>(kMaxPanels) + 2.0 * kGeometricPanels);
+  // f panels times both signs of ν2, two reads per node.
+  b.self_correction = 4.0 * kGaussPoints * 2.0 * graded * 2.0;
+  b.antidiagonal = static_cast<double>(kAntidiagonalPanels) * kGaussPoints * 2.0 * kGaussPoints * 4.0 *
+                   static_cast<double>(kAntidiagonalPanels) * kGaussPoints;
+  b.diagonal = 2.0 * graded * static_cast<double>(kFPanels) * kGaussPoints * 2.0;
+  b.table_cells = static_cast<double>(kMaxCells) + 1.0;
+  return b;
+}
 
 double phase_rate(const std::vector<EgnSpan>& spans) {
   double r = 0.0;

@@ -86,7 +86,51 @@ std::vector<SpanDispersion> dispersions(std::size_t S, const double* b2, const d
   return d;
 }
 
+// Operations of one profile transform with its phase (the power series at
+// small |qL|: up to 36 orders of 10 moments), of one read of a table
+// (Hermite interpolation and a division) and of one table cell (9 values).
+constexpr double kTransformOperations = 450.0;
+constexpr double kTableReadOperations = 30.0;
+constexpr double kCellOperations = 9.0 * kTransformOperations;
+constexpr double kTableCellBytes = 2.0 * sizeof(Complex);
+
 }  // namespace
+
+EgnCost sci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size_t threads) {
+  const EgnNodeBounds b = egn_node_bounds();
+  const double S = static_cast<double>(Nspan), C = static_cast<double>(Nch);
+  const double T = static_cast<double>(threads);
+  EgnCost cost;
+  // Per channel: the Gaussian part over all spans; with a format, the span
+  // tables and the two correction integrals.
+  double per_channel = b.sci_gaussian * S * kTransformOperations;
+  if (formats)
+    per_channel += S * (b.table_cells * kCellOperations +
+                        (b.self_correction + b.antidiagonal) * kTableReadOperations);
+  cost.operations = C * per_channel;
+  // The γ table and, per thread, a channel's spans, partial sums and tables.
+  const double per_thread = S * (sizeof(EgnSpan) + 8.0 * sizeof(double)) +
+                            (formats ? S * b.table_cells * kTableCellBytes : 0.0) + parallel::kBytesPerThread;
+  cost.bytes = S * C * sizeof(double) + C * sizeof(double) + S * sizeof(SpanDispersion) + T * per_thread;
+  return cost;
+}
+
+EgnCost xci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size_t threads) {
+  const EgnNodeBounds b = egn_node_bounds();
+  const double S = static_cast<double>(Nspan), C = static_cast<double>(Nch);
+  const double T = static_cast<double>(threads);
+  const double pairs = C * (Nch > 0 ? C - 1.0 : 0.0);
+  const double tables = formats ? 2.0 : 1.0;  // |F|² and, with a format, the coherent one
+  EgnCost cost;
+  cost.operations = C * S * tables * b.table_cells * kCellOperations +
+                    pairs * S * tables * b.diagonal * kTableReadOperations;
+  // Every interferer's spans and tables stay while the victims read them; γ
+  // and the sums per element; per thread a pair's spans and sums.
+  cost.bytes = C * S * (sizeof(EgnSpan) + tables * (b.table_cells * kTableCellBytes + sizeof(OddAntiderivative))) +
+               C * 3.0 * sizeof(std::vector<EgnSpan>) + 2.0 * S * C * sizeof(double) + S * sizeof(SpanDispersion) +
+               T * (S * (sizeof(EgnSpan) + 2.0 * sizeof(double)) + parallel::kBytesPerThread);
+  return cost;
+}
 
 void compute_sci_egn(const SciFields& in, const double* format_Phi, double* sci, std::size_t threads) {
   const std::size_t S = in.Nspan, C = in.Nch, rows = S + 1;
