@@ -31,6 +31,14 @@ Complex span_term(const EgnSpan& s, double theta) {
   return Complex(std::cos(phase), std::sin(phase)) * span_profile_transform(s.L, s.d, s.a * theta);
 }
 
+// Whether two spans have the same transform F(a·θ) for every θ.
+bool same_shape(const EgnSpan& x, const EgnSpan& y) {
+  if (x.L != y.L || x.a != y.a) return false;
+  for (int m = 0; m < 10; ++m)
+    if (x.d[m] != y.d[m]) return false;
+  return true;
+}
+
 double profile_end(const EgnSpan& s) {
   double p = 0.0;
   for (int m = 0; m < 10; ++m) p += s.d[m];
@@ -96,13 +104,28 @@ void sci_gaussian_integral(const std::vector<EgnSpan>& spans, double B, double* 
   // Uniform panels over which the phase turns by at most 4 rad (8 nodes).
   // μ has a logarithmic peak at 0: finer grading there than elsewhere.
   const std::vector<double> e = graded_edges(0.25, 1e-3 * kFinest * tau, 4.0 * tau, 4.0 * tau, 16 * kMaxPanels);
-  std::vector<Complex> H(S);
+  // Spans of the same length, profile and dispersion share one transform per
+  // node (the same operations as their own would be: the same bits).
+  std::vector<std::size_t> source(S);
+  for (std::size_t s = 0; s < S; ++s) {
+    source[s] = s;
+    for (std::size_t r = 0; r < s; ++r)
+      if (same_shape(spans[r], spans[s])) {
+        source[s] = source[r];
+        break;
+      }
+  }
+  std::vector<Complex> F(S);
   for (std::size_t p = 0; p + 1 < e.size(); ++p) {
     gauss_panels(e[p], e[p + 1], 1, [&](double t, double w) {
       const double weight = 2.0 * w * product_density(t);  // μ is even in t and so is |H|²
+      const double theta = B * B * t;
       Complex sum = 0.0;
       for (std::size_t s = 0; s < S; ++s) {
-        sum += spans[s].amplitude * span_term(spans[s], B * B * t);
+        const EgnSpan& sp = spans[s];
+        if (source[s] == s) F[s] = span_profile_transform(sp.L, sp.d, sp.a * theta);
+        const double phase = theta * sp.zeta;
+        sum += sp.amplitude * (Complex(std::cos(phase), std::sin(phase)) * F[source[s]]);
         out[s] += weight * std::norm(sum);
       }
     });

@@ -70,6 +70,14 @@ std::vector<std::pair<std::size_t, std::size_t>> lit_runs(const double* P, std::
   return runs;
 }
 
+// Whether two spans have the same length and profile.
+bool same_profile(const EgnSpan& x, const EgnSpan& y) {
+  if (x.L != y.L) return false;
+  for (int m = 0; m < 10; ++m)
+    if (x.d[m] != y.d[m]) return false;
+  return true;
+}
+
 // Spans [first, last) of a link function, their dispersion accumulated from
 // the first of them.
 std::vector<EgnSpan> sub_link(const std::vector<EgnSpan>& spans, std::size_t first, std::size_t last) {
@@ -200,6 +208,7 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
   }
   std::vector<std::vector<EgnSpan>> own(C);
   std::vector<std::vector<OddAntiderivative>> coherent(C), power(C);
+  std::vector<std::vector<std::size_t>> power_of(C);  // table of each span in power
   parallel::ThreadPool pool(threads);
   pool.run(C, [&](std::size_t k, std::size_t) {
     std::vector<double> ones(S, 1.0);
@@ -216,7 +225,17 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
     }();
     if (dark) return;
     if (needs_coherent) coherent[k] = coherent_span_tables(own[k], q_top);
-    for (std::size_t s = 0; s < S; ++s) power[k].push_back(power_span_table(own[k][s], q_top));
+    // |F|² depends on a span's length and profile alone: spans alike share a table.
+    power_of[k].resize(S);
+    for (std::size_t s = 0; s < S; ++s) {
+      power_of[k][s] = power[k].size();
+      for (std::size_t r = 0; r < s; ++r)
+        if (same_profile(own[k][r], own[k][s])) {
+          power_of[k][s] = power_of[k][r];
+          break;
+        }
+      if (power_of[k][s] == power[k].size()) power[k].push_back(power_span_table(own[k][s], q_top));
+    }
   });
 
   std::vector<double> nsr_total(S * C);
@@ -240,12 +259,20 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
         e.amplitude = gamma[s + i * S] * in.P_signal_W[s + k * rows];
       }
       const double phi = format_Phi ? format_Phi[k] : 0.0;
+      // The Gaussian integral of a span depends on its table, length and a
+      // alone: spans alike take it from the first of them (the same bits).
+      std::vector<double> G_of(S, NAN);
+      auto gaussian = [&](std::size_t s) {
+        for (std::size_t r = 0; r < s; ++r)
+          if (!std::isnan(G_of[r]) && power_of[k][r] == power_of[k][s] && pair[r].a == pair[s].a) return G_of[s] = G_of[r];
+        return G_of[s] = cross_gaussian_integral(pair[s], power[k][power_of[k][s]], delta, B_i, B_k);
+      };
       for (const auto& run : runs) {
         double running = 0.0;
         for (std::size_t s = run.first; s < run.second; ++s) {
           const double P_k = in.P_signal_W[s + k * rows];
           if (P_k != 0.0) {
-            const double G = cross_gaussian_integral(pair[s], power[k][s], delta, B_i, B_k);
+            const double G = gaussian(s);
             const double gm = gamma[s + i * S];
             running += kThirtyTwo27ths * (gm * gm) * (P_k * P_k) / (B_k * B_k * B_i) * G;
           }
