@@ -19,6 +19,13 @@ constexpr std::size_t kMaxPanels = 1024;
 // uniform up to this many scales and geometric beyond, and their f panels few.
 constexpr double kResolvedScales = 16.0;
 constexpr std::size_t kFPanels = 1;
+// Fewer f nodes where the integrand turns slowly over the f range: errors of
+// the 2- and 4-point Gauss rules, (φ/2)⁴/4!·… and (φ/2)⁸/8!·…, stay below 1e-8.
+constexpr double kTwoPointPhase = 0.02;
+constexpr double kFourPointPhase = 0.5;
+constexpr double kGauss2 = 0.57735026918962576;  // 1/√3, weight 1
+constexpr double kGauss4x[2] = {0.33998104358485626, 0.86113631159405258};
+constexpr double kGauss4w[2] = {0.65214515486254614, 0.34785484513745386};
 // The antidiagonal term is integrated directly (no table reads it). Its σ
 // panels are capped here and its ν1 panels at four times as many: on the
 // validation links (docs/egn_model.md) caps of 4 and 32 give the same
@@ -190,8 +197,20 @@ void diagonal_nodes(double rate, double delta, double B_i, double B_k, Body&& bo
       gauss_panels(e[p], e[p + 1], 1, [&](double x, double wx) {
         const double nu2 = sign * x;
         const DiagonalRegion r = diagonal_region(nu2, delta, B_i, B_k);
-        const std::size_t fp = panels_for(r.f_hi - r.f_lo, x * rate, 4.0, kFPanels);
-        over(r.f_lo, r.f_hi, fp, [&](double f, double wf) { body(nu2, r, f, wx * wf); });
+        if (!(r.f_hi > r.f_lo)) return;
+        // The integrand turns by `phase` over the f range: as long as that is
+        // small, a 2- or 4-point rule integrates it to below 1e-8.
+        const double phase = (r.f_hi - r.f_lo) * x * rate;
+        const double mid = 0.5 * (r.f_hi + r.f_lo), half = 0.5 * (r.f_hi - r.f_lo);
+        if (phase <= kTwoPointPhase) {
+          for (int j = -1; j <= 1; j += 2) body(nu2, r, mid + j * half * kGauss2, wx * half);
+        } else if (phase <= kFourPointPhase) {
+          for (int m = 0; m < 2; ++m)
+            for (int j = -1; j <= 1; j += 2) body(nu2, r, mid + j * half * kGauss4x[m], wx * half * kGauss4w[m]);
+        } else {
+          const std::size_t fp = panels_for(r.f_hi - r.f_lo, x * rate, 4.0, kFPanels);
+          over(r.f_lo, r.f_hi, fp, [&](double f, double wf) { body(nu2, r, f, wx * wf); });
+        }
       });
     }
   }
