@@ -19,6 +19,11 @@ constexpr std::size_t kMaxPanels = 1024;
 // uniform up to this many scales and geometric beyond, and their f panels few.
 constexpr double kResolvedScales = 16.0;
 constexpr std::size_t kFPanels = 1;
+// The ν2 panels of the cross-channel terms: below a hundredth of the scale
+// the integrand is flat to 1e-4 and a panel holds it; in the uniform part its
+// phase turns by about 4 rad per panel, as in the self-channel Gaussian part.
+constexpr double kDiagonalFinest = 1e-2;
+constexpr double kDiagonalWidth = 4.0;
 // Fewer f nodes where the integrand turns slowly over the f range: errors of
 // the 2- and 4-point Gauss rules, (φ/2)⁴/4!·… and (φ/2)⁸/8!·…, stay below 1e-8.
 constexpr double kTwoPointPhase = 0.02;
@@ -191,7 +196,7 @@ void diagonal_nodes(double rate, double delta, double B_i, double B_k, Body&& bo
   const double reach = std::fabs(delta) + 0.5 * B_k;  // typical |ν1|
   const double scale = rate > 0.0 ? 1.0 / (reach * rate) : Bm;
   const std::vector<double> e =
-      graded_edges(Bm, kFinest * scale, 4.0 * scale, scale, kMaxPanels, kResolvedScales * scale);
+      graded_edges(Bm, kDiagonalFinest * scale, 4.0 * scale, kDiagonalWidth * scale, kMaxPanels, kResolvedScales * scale);
   for (int sign = -1; sign <= 1; sign += 2) {
     for (std::size_t p = 0; p + 1 < e.size(); ++p) {
       gauss_panels(e[p], e[p + 1], 1, [&](double x, double wx) {
