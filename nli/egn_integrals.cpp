@@ -190,16 +190,22 @@ DiagonalRegion diagonal_region(double nu2, double delta, double B_i, double B_k)
 
 // ∫ over ν2 ∈ [−B_m, B_m] (both signs, graded towards 0) and, for each ν2,
 // over f; `body(nu2, f, w)` is called at every node.
+// The ν2 nodes alone: `body(x, sign, wx)` with ν2 = sign·x.
 template <class Body>
-void diagonal_nodes(double rate, double delta, double B_i, double B_k, Body&& body) {
+void nu2_nodes(double rate, double delta, double B_i, double B_k, Body&& body) {
   const double Bm = std::fmin(B_i, B_k);
   const double reach = std::fabs(delta) + 0.5 * B_k;  // typical |ν1|
   const double scale = rate > 0.0 ? 1.0 / (reach * rate) : Bm;
   const std::vector<double> e =
       graded_edges(Bm, kDiagonalFinest * scale, 4.0 * scale, kDiagonalWidth * scale, kMaxPanels, kResolvedScales * scale);
-  for (int sign = -1; sign <= 1; sign += 2) {
-    for (std::size_t p = 0; p + 1 < e.size(); ++p) {
-      gauss_panels(e[p], e[p + 1], 1, [&](double x, double wx) {
+  for (int sign = -1; sign <= 1; sign += 2)
+    for (std::size_t p = 0; p + 1 < e.size(); ++p)
+      gauss_panels(e[p], e[p + 1], 1, [&](double x, double wx) { body(x, sign, wx); });
+}
+
+template <class Body>
+void diagonal_nodes(double rate, double delta, double B_i, double B_k, Body&& body) {
+  nu2_nodes(rate, delta, B_i, B_k, [&](double x, int sign, double wx) {
         const double nu2 = sign * x;
         const DiagonalRegion r = diagonal_region(nu2, delta, B_i, B_k);
         if (!(r.f_hi > r.f_lo)) return;
@@ -216,9 +222,38 @@ void diagonal_nodes(double rate, double delta, double B_i, double B_k, Body&& bo
           const std::size_t fp = panels_for(r.f_hi - r.f_lo, x * rate, 4.0, kFPanels);
           over(r.f_lo, r.f_hi, fp, [&](double f, double wf) { body(nu2, r, f, wx * wf); });
         }
-      });
-    }
+  });
+}
+
+// R(y) = ∫_0^y Q of a real table, even in y: the integral of the Hermite
+// cubic that Q's reads follow, and beyond Y of its tail
+// Q(y) = Q∞ − tail_inverse/y (Q∞ = Q(Y) + tail_inverse/Y). `reduced` gives
+// R(y) − Q∞·|y| instead, which grows only like a logarithm.
+double second_antiderivative(const OddAntiderivative& t, const std::vector<double>& R, double y, bool reduced) {
+  y = std::fabs(y);
+  const double Q_inf = t.Q.back().real() + t.tail_inverse / t.Y;
+  if (y >= t.Y) {
+    const double tail = -t.tail_inverse * std::log(y / t.Y);
+    return reduced ? R.back() - Q_inf * t.Y + tail : R.back() + Q_inf * (y - t.Y) + tail;
   }
+  const double s = y / t.h;
+  std::size_t k = static_cast<std::size_t>(s);
+  if (k >= t.Q.size() - 1) k = t.Q.size() - 2;
+  const double u = s - static_cast<double>(k), u2 = u * u, u3 = u2 * u, u4 = u2 * u2;
+  const double H00 = 0.5 * u4 - u3 + u, H10 = (0.25 * u4 - u3 * (2.0 / 3.0) + 0.5 * u2) * t.h;
+  const double H01 = -0.5 * u4 + u3, H11 = (0.25 * u4 - u3 / 3.0) * t.h;
+  const double value = R[k] + t.h * (H00 * t.Q[k].real() + H10 * t.g[k].real() + H01 * t.Q[k + 1].real() +
+                                     H11 * t.g[k + 1].real());
+  return reduced ? value - Q_inf * y : value;
+}
+
+// The cumulative integrals of the Hermite cubics of a real table, edge by edge.
+std::vector<double> second_antiderivative_edges(const OddAntiderivative& t) {
+  std::vector<double> R(t.Q.size(), 0.0);
+  for (std::size_t k = 0; k + 1 < R.size(); ++k)
+    R[k + 1] = R[k] + 0.5 * t.h * (t.Q[k].real() + t.Q[k + 1].real()) +
+               (t.h * t.h / 12.0) * (t.g[k].real() - t.g[k + 1].real());
+  return R;
 }
 
 }  // namespace
@@ -248,13 +283,38 @@ void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, st
 
 double cross_gaussian_integral(const EgnSpan& span, const OddAntiderivative& table, double delta, double B_i,
                                double B_k) {
+  // The f integral in closed form: ∫df Q(k·(c − f)) = [R(k·(c − f_lo)) − R(k·(c − f_hi))]/k.
+  const std::vector<double> R = second_antiderivative_edges(table);
+  const double Q_inf = table.Q.back().real() + table.tail_inverse / table.Y;
   double total = 0.0;
   const double rate = std::fabs(span.a) * span.L;
-  diagonal_nodes(rate, delta, B_i, B_k, [&](double nu2, const DiagonalRegion& r, double f, double w) {
+  nu2_nodes(rate, delta, B_i, B_k, [&](double x, int sign, double wx) {
+    const double nu2 = sign * x;
+    const DiagonalRegion r = diagonal_region(nu2, delta, B_i, B_k);
+    if (!(r.f_hi > r.f_lo) || !(r.nu_hi > r.nu_lo)) return;
     const double k = span.a * nu2;
-    const double V = k == 0.0 ? (r.nu_hi - r.nu_lo) * table.g[0].real()
-                              : ((table(k * (r.nu_hi - f)) - table(k * (r.nu_lo - f))) / k).real();
-    total += w * V;
+    if (k == 0.0) {
+      total += wx * (r.f_hi - r.f_lo) * (r.nu_hi - r.nu_lo) * table.g[0].real();
+      return;
+    }
+    // R(u1) − R(u2) − R(u3) + R(u4), u = k·d: the terms linear in |u| cancel
+    // where all d share a sign; far out in the table they are removed before
+    // the sum (reduced reads) so that no large values cancel.
+    const double d[4] = {r.nu_hi - r.f_lo, r.nu_hi - r.f_hi, r.nu_lo - r.f_lo, r.nu_lo - r.f_hi};
+    const double sgn[4] = {1.0, -1.0, -1.0, 1.0};
+    bool inside = true, same_sign = true;
+    for (int j = 0; j < 4; ++j) {
+      inside = inside && std::fabs(k * d[j]) < table.Y;
+      same_sign = same_sign && (d[j] >= 0.0) == (d[0] >= 0.0);
+    }
+    double sum = 0.0;
+    for (int j = 0; j < 4; ++j) sum += sgn[j] * second_antiderivative(table, R, k * d[j], !inside);
+    if (!inside && !same_sign) {
+      double linear = 0.0;
+      for (int j = 0; j < 4; ++j) linear += sgn[j] * std::fabs(d[j]);
+      sum += Q_inf * std::fabs(k) * linear;
+    }
+    total += wx * sum / (k * k);
   });
   return total;
 }
