@@ -193,7 +193,7 @@ TEST(EgnCrossChannel, GaussianPartMatchesDirectQuadrature) {
     int panels;
     double tolerance;
   };
-  for (const Case& c : {Case{1.3, 6.0 * 2.5, 4, 1e-6}, Case{6.0, 40.0, 12, 1e-6}, Case{6.0, 20.0, 12, 1e-3}}) {
+  for (const Case& c : {Case{1.3, 6.0 * 2.5, 4, 1e-6}, Case{6.0, 40.0, 8, 1e-6}, Case{6.0, 20.0, 8, 1e-3}}) {
     const EgnSpan span = span_with(1.0, 6.0, 0.0, 1.0, pumped());
     const double delta = c.delta, Bi = 1.0, Bk = 0.8;
     const nli::OddAntiderivative table = nli::power_span_table(span, c.q_top);
