@@ -127,17 +127,36 @@ void sci_gaussian_integral(const std::vector<EgnSpan>& spans, double B, double* 
         break;
       }
   }
+  // A span alike to the one before it starts where that one's phase ends,
+  // ζ_s = ζ_{s−1} + a·L: its phase factor is the previous one turned by
+  // e^{iθ·a·L}, one product in place of a sine and cosine (deliberate: the
+  // rounding differs from a direct evaluation by about 1e-13 rad).
+  std::vector<bool> follows(S, false);
+  for (std::size_t s = 1; s < S; ++s)
+    follows[s] = same_shape(spans[s - 1], spans[s]) && spans[s].zeta == spans[s - 1].zeta + spans[s - 1].a * spans[s - 1].L;
   std::vector<Complex> F(S);
   for (std::size_t p = 0; p + 1 < e.size(); ++p) {
     gauss_panels(e[p], e[p + 1], 1, [&](double t, double w) {
       const double weight = 2.0 * w * product_density(t);  // μ is even in t and so is |H|²
       const double theta = B * B * t;
-      Complex sum = 0.0;
+      Complex sum = 0.0, rotor = 0.0, turn = 0.0;
       for (std::size_t s = 0; s < S; ++s) {
         const EgnSpan& sp = spans[s];
         if (source[s] == s) F[s] = span_profile_transform(sp.L, sp.d, sp.a * theta);
-        const double phase = theta * sp.zeta;
-        sum += sp.amplitude * (Complex(std::cos(phase), std::sin(phase)) * F[source[s]]);
+        if (follows[s]) {
+          if (s == 1 || !follows[s - 1]) {
+            const double step = theta * (sp.a * sp.L);
+            turn = Complex(std::cos(step), std::sin(step));
+          }
+          rotor = Complex(rotor.real() * turn.real() - rotor.imag() * turn.imag(),
+                          rotor.real() * turn.imag() + rotor.imag() * turn.real());
+        } else {
+          const double phase = theta * sp.zeta;
+          rotor = Complex(std::cos(phase), std::sin(phase));
+        }
+        const Complex& f = F[source[s]];
+        sum += sp.amplitude * Complex(rotor.real() * f.real() - rotor.imag() * f.imag(),
+                                      rotor.real() * f.imag() + rotor.imag() * f.real());
         out[s] += weight * std::norm(sum);
       }
     });
