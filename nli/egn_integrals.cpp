@@ -87,6 +87,7 @@ EgnNodeBounds egn_node_bounds() {
   b.antidiagonal = static_cast<double>(kAntidiagonalPanels) * kGaussPoints * 2.0 * kGaussPoints * 4.0 *
                    static_cast<double>(kAntidiagonalPanels) * kGaussPoints;
   b.diagonal = 2.0 * graded * static_cast<double>(kFPanels) * kGaussPoints * 2.0;
+  b.cross_gaussian = 2.0 * graded * 4.0;  // four reads of R per ν2 node
   b.table_cells = static_cast<double>(kMaxCells) + 1.0;
   return b;
 }

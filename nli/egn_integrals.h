@@ -77,7 +77,8 @@ struct EgnNodeBounds {
   double sci_gaussian;     // sci_gaussian_integral, span terms per span
   double self_correction;  // self_channel_correction_integrals, table reads per span
   double antidiagonal;     // antidiagonal_integral, table reads per span
-  double diagonal;         // diagonal_integral and cross_gaussian_integral, table reads per span
+  double diagonal;         // diagonal_integral, table reads per span
+  double cross_gaussian;   // cross_gaussian_integral, table reads
   double table_cells;      // one OddAntiderivative table
 };
 EgnNodeBounds egn_node_bounds();

@@ -131,7 +131,7 @@ EgnCost xci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size
   const double tables = formats ? 2.0 : 1.0;  // |F|² and, with a format, the coherent one
   EgnCost cost;
   cost.operations = C * S * tables * b.table_cells * kCellOperations +
-                    pairs * S * tables * b.diagonal * kTableReadOperations;
+                    pairs * S * (b.cross_gaussian + (formats ? b.diagonal : 0.0)) * kTableReadOperations;
   // Every interferer's spans and tables stay while the victims read them; γ
   // and the sums per element; per thread a pair's spans and sums.
   cost.bytes = C * S * (sizeof(EgnSpan) + tables * (b.table_cells * kTableCellBytes + sizeof(OddAntiderivative))) +
