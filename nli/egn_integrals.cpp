@@ -43,6 +43,8 @@ Complex span_term(const EgnSpan& s, double theta) {
   return Complex(std::cos(phase), std::sin(phase)) * span_profile_transform(s.L, s.d, s.a * theta);
 }
 
+std::vector<double> second_antiderivative_edges(const OddAntiderivative& t);
+
 // Whether two spans have the same transform F(a·θ) for every θ.
 bool same_shape(const EgnSpan& x, const EgnSpan& y) {
   if (x.L != y.L || x.a != y.a) return false;
@@ -188,6 +190,7 @@ OddAntiderivative power_span_table(const EgnSpan& s, double q_top) {
   // |F|² ≈ (p(0)² + p(L)² − 2·p(0)·p(L)·cos(qL))/q²: the average part.
   const double end = profile_end(s);
   t.tail_inverse = s.d[0] * s.d[0] + end * end;
+  t.R = second_antiderivative_edges(t);
   return t;
 }
 
@@ -304,7 +307,9 @@ void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, st
 double cross_gaussian_integral(const EgnSpan& span, const OddAntiderivative& table, double delta, double B_i,
                                double B_k) {
   // The f integral in closed form: ∫df Q(k·(c − f)) = [R(k·(c − f_lo)) − R(k·(c − f_hi))]/k.
-  const std::vector<double> R = second_antiderivative_edges(table);
+  std::vector<double> own;
+  if (table.R.size() != table.Q.size()) own = second_antiderivative_edges(table);
+  const std::vector<double>& R = own.empty() ? table.R : own;
   const double Q_inf = table.Q.back().real() + table.tail_inverse / table.Y;
   double total = 0.0;
   const double rate = std::fabs(span.a) * span.L;

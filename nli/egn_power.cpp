@@ -100,7 +100,7 @@ std::vector<SpanDispersion> dispersions(std::size_t S, const double* b2, const d
 constexpr double kTransformOperations = 450.0;
 constexpr double kTableReadOperations = 30.0;
 constexpr double kCellOperations = 9.0 * kTransformOperations;
-constexpr double kTableCellBytes = 2.0 * sizeof(Complex);
+constexpr double kTableCellBytes = 2.0 * sizeof(Complex) + sizeof(double);  // Q, g and, for |F|², R
 
 }  // namespace
 
