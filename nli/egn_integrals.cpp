@@ -19,6 +19,18 @@ constexpr std::size_t kMaxPanels = 1024;
 // uniform up to this many scales and geometric beyond, and their f panels few.
 constexpr double kResolvedScales = 16.0;
 constexpr std::size_t kFPanels = 1;
+// The ν2 panels of the cross-channel terms: below a hundredth of the scale
+// the integrand is flat to 1e-4 and a panel holds it; in the uniform part its
+// phase turns by about 4 rad per panel, as in the self-channel Gaussian part.
+constexpr double kDiagonalFinest = 1e-2;
+constexpr double kDiagonalWidth = 4.0;
+// Fewer f nodes where the integrand turns slowly over the f range: errors of
+// the 2- and 4-point Gauss rules, (φ/2)⁴/4!·… and (φ/2)⁸/8!·…, stay below 1e-8.
+constexpr double kTwoPointPhase = 0.02;
+constexpr double kFourPointPhase = 0.5;
+constexpr double kGauss2 = 0.57735026918962576;  // 1/√3, weight 1
+constexpr double kGauss4x[2] = {0.33998104358485626, 0.86113631159405258};
+constexpr double kGauss4w[2] = {0.65214515486254614, 0.34785484513745386};
 // The antidiagonal term is integrated directly (no table reads it). Its σ
 // panels are capped here and its ν1 panels at four times as many: on the
 // validation links (docs/egn_model.md) caps of 4 and 32 give the same
@@ -29,6 +41,16 @@ constexpr std::size_t kAntidiagonalPanels = 4;
 Complex span_term(const EgnSpan& s, double theta) {
   const double phase = theta * s.zeta;
   return Complex(std::cos(phase), std::sin(phase)) * span_profile_transform(s.L, s.d, s.a * theta);
+}
+
+std::vector<double> second_antiderivative_edges(const OddAntiderivative& t);
+
+// Whether two spans have the same transform F(a·θ) for every θ.
+bool same_shape(const EgnSpan& x, const EgnSpan& y) {
+  if (x.L != y.L || x.a != y.a) return false;
+  for (int m = 0; m < 10; ++m)
+    if (x.d[m] != y.d[m]) return false;
+  return true;
 }
 
 double profile_end(const EgnSpan& s) {
@@ -51,7 +73,26 @@ std::size_t panels_for(double length, double rate, double per_panel, std::size_t
   return n > static_cast<double>(cap) ? cap : static_cast<std::size_t>(n);
 }
 
+// Panels a graded range adds below and above its uniform part: ratio 2 from
+// its finest panel, which no double range outgrows in this many steps
+// where the phases are resolved.
+constexpr double kGeometricPanels = 64.0;
+
 }  // namespace
+
+EgnNodeBounds egn_node_bounds() {
+  EgnNodeBounds b;
+  const double graded = kGaussPoints * (static_cast<double>(kMaxPanels) + 2.0 * kGeometricPanels);
+  b.sci_gaussian = kGaussPoints * (16.0 * static_cast<double>(kMaxPanels) + 2.0 * kGeometricPanels);
+  // f panels times both signs of ν2, two reads per node.
+  b.self_correction = 4.0 * kGaussPoints * 2.0 * graded * 2.0;
+  b.antidiagonal = static_cast<double>(kAntidiagonalPanels) * kGaussPoints * 2.0 * kGaussPoints * 4.0 *
+                   static_cast<double>(kAntidiagonalPanels) * kGaussPoints;
+  b.diagonal = 2.0 * graded * static_cast<double>(kFPanels) * kGaussPoints * 2.0;
+  b.cross_gaussian = 2.0 * graded * 4.0;  // four reads of R per ν2 node
+  b.table_cells = static_cast<double>(kMaxCells) + 1.0;
+  return b;
+}
 
 double phase_rate(const std::vector<EgnSpan>& spans) {
   double r = 0.0;
@@ -78,13 +119,47 @@ void sci_gaussian_integral(const std::vector<EgnSpan>& spans, double B, double* 
   // Uniform panels over which the phase turns by at most 4 rad (8 nodes).
   // μ has a logarithmic peak at 0: finer grading there than elsewhere.
   const std::vector<double> e = graded_edges(0.25, 1e-3 * kFinest * tau, 4.0 * tau, 4.0 * tau, 16 * kMaxPanels);
-  std::vector<Complex> H(S);
+  // Spans of the same length, profile and dispersion share one transform per
+  // node (the same operations as their own would be: the same bits).
+  std::vector<std::size_t> source(S);
+  for (std::size_t s = 0; s < S; ++s) {
+    source[s] = s;
+    for (std::size_t r = 0; r < s; ++r)
+      if (same_shape(spans[r], spans[s])) {
+        source[s] = source[r];
+        break;
+      }
+  }
+  // A span alike to the one before it starts where that one's phase ends,
+  // ζ_s = ζ_{s−1} + a·L: its phase factor is the previous one turned by
+  // e^{iθ·a·L}, one product in place of a sine and cosine (deliberate: the
+  // rounding differs from a direct evaluation by about 1e-13 rad).
+  std::vector<bool> follows(S, false);
+  for (std::size_t s = 1; s < S; ++s)
+    follows[s] = same_shape(spans[s - 1], spans[s]) && spans[s].zeta == spans[s - 1].zeta + spans[s - 1].a * spans[s - 1].L;
+  std::vector<Complex> F(S);
   for (std::size_t p = 0; p + 1 < e.size(); ++p) {
     gauss_panels(e[p], e[p + 1], 1, [&](double t, double w) {
       const double weight = 2.0 * w * product_density(t);  // μ is even in t and so is |H|²
-      Complex sum = 0.0;
+      const double theta = B * B * t;
+      Complex sum = 0.0, rotor = 0.0, turn = 0.0;
       for (std::size_t s = 0; s < S; ++s) {
-        sum += spans[s].amplitude * span_term(spans[s], B * B * t);
+        const EgnSpan& sp = spans[s];
+        if (source[s] == s) F[s] = span_profile_transform(sp.L, sp.d, sp.a * theta);
+        if (follows[s]) {
+          if (s == 1 || !follows[s - 1]) {
+            const double step = theta * (sp.a * sp.L);
+            turn = Complex(std::cos(step), std::sin(step));
+          }
+          rotor = Complex(rotor.real() * turn.real() - rotor.imag() * turn.imag(),
+                          rotor.real() * turn.imag() + rotor.imag() * turn.real());
+        } else {
+          const double phase = theta * sp.zeta;
+          rotor = Complex(std::cos(phase), std::sin(phase));
+        }
+        const Complex& f = F[source[s]];
+        sum += sp.amplitude * Complex(rotor.real() * f.real() - rotor.imag() * f.imag(),
+                                      rotor.real() * f.imag() + rotor.imag() * f.real());
         out[s] += weight * std::norm(sum);
       }
     });
@@ -115,6 +190,7 @@ OddAntiderivative power_span_table(const EgnSpan& s, double q_top) {
   // |F|² ≈ (p(0)² + p(L)² − 2·p(0)·p(L)·cos(qL))/q²: the average part.
   const double end = profile_end(s);
   t.tail_inverse = s.d[0] * s.d[0] + end * end;
+  t.R = second_antiderivative_edges(t);
   return t;
 }
 
@@ -137,23 +213,70 @@ DiagonalRegion diagonal_region(double nu2, double delta, double B_i, double B_k)
 
 // ∫ over ν2 ∈ [−B_m, B_m] (both signs, graded towards 0) and, for each ν2,
 // over f; `body(nu2, f, w)` is called at every node.
+// The ν2 nodes alone: `body(x, sign, wx)` with ν2 = sign·x.
 template <class Body>
-void diagonal_nodes(double rate, double delta, double B_i, double B_k, Body&& body) {
+void nu2_nodes(double rate, double delta, double B_i, double B_k, Body&& body) {
   const double Bm = std::fmin(B_i, B_k);
   const double reach = std::fabs(delta) + 0.5 * B_k;  // typical |ν1|
   const double scale = rate > 0.0 ? 1.0 / (reach * rate) : Bm;
   const std::vector<double> e =
-      graded_edges(Bm, kFinest * scale, 4.0 * scale, scale, kMaxPanels, kResolvedScales * scale);
-  for (int sign = -1; sign <= 1; sign += 2) {
-    for (std::size_t p = 0; p + 1 < e.size(); ++p) {
-      gauss_panels(e[p], e[p + 1], 1, [&](double x, double wx) {
+      graded_edges(Bm, kDiagonalFinest * scale, 4.0 * scale, kDiagonalWidth * scale, kMaxPanels, kResolvedScales * scale);
+  for (int sign = -1; sign <= 1; sign += 2)
+    for (std::size_t p = 0; p + 1 < e.size(); ++p)
+      gauss_panels(e[p], e[p + 1], 1, [&](double x, double wx) { body(x, sign, wx); });
+}
+
+template <class Body>
+void diagonal_nodes(double rate, double delta, double B_i, double B_k, Body&& body) {
+  nu2_nodes(rate, delta, B_i, B_k, [&](double x, int sign, double wx) {
         const double nu2 = sign * x;
         const DiagonalRegion r = diagonal_region(nu2, delta, B_i, B_k);
-        const std::size_t fp = panels_for(r.f_hi - r.f_lo, x * rate, 4.0, kFPanels);
-        over(r.f_lo, r.f_hi, fp, [&](double f, double wf) { body(nu2, r, f, wx * wf); });
-      });
-    }
+        if (!(r.f_hi > r.f_lo)) return;
+        // The integrand turns by `phase` over the f range: as long as that is
+        // small, a 2- or 4-point rule integrates it to below 1e-8.
+        const double phase = (r.f_hi - r.f_lo) * x * rate;
+        const double mid = 0.5 * (r.f_hi + r.f_lo), half = 0.5 * (r.f_hi - r.f_lo);
+        if (phase <= kTwoPointPhase) {
+          for (int j = -1; j <= 1; j += 2) body(nu2, r, mid + j * half * kGauss2, wx * half);
+        } else if (phase <= kFourPointPhase) {
+          for (int m = 0; m < 2; ++m)
+            for (int j = -1; j <= 1; j += 2) body(nu2, r, mid + j * half * kGauss4x[m], wx * half * kGauss4w[m]);
+        } else {
+          const std::size_t fp = panels_for(r.f_hi - r.f_lo, x * rate, 4.0, kFPanels);
+          over(r.f_lo, r.f_hi, fp, [&](double f, double wf) { body(nu2, r, f, wx * wf); });
+        }
+  });
+}
+
+// R(y) = ∫_0^y Q of a real table, even in y: the integral of the Hermite
+// cubic that Q's reads follow, and beyond Y of its tail
+// Q(y) = Q∞ − tail_inverse/y (Q∞ = Q(Y) + tail_inverse/Y). `reduced` gives
+// R(y) − Q∞·|y| instead, which grows only like a logarithm.
+double second_antiderivative(const OddAntiderivative& t, const std::vector<double>& R, double y, bool reduced) {
+  y = std::fabs(y);
+  const double Q_inf = t.Q.back().real() + t.tail_inverse / t.Y;
+  if (y >= t.Y) {
+    const double tail = -t.tail_inverse * std::log(y / t.Y);
+    return reduced ? R.back() - Q_inf * t.Y + tail : R.back() + Q_inf * (y - t.Y) + tail;
   }
+  const double s = y / t.h;
+  std::size_t k = static_cast<std::size_t>(s);
+  if (k >= t.Q.size() - 1) k = t.Q.size() - 2;
+  const double u = s - static_cast<double>(k), u2 = u * u, u3 = u2 * u, u4 = u2 * u2;
+  const double H00 = 0.5 * u4 - u3 + u, H10 = (0.25 * u4 - u3 * (2.0 / 3.0) + 0.5 * u2) * t.h;
+  const double H01 = -0.5 * u4 + u3, H11 = (0.25 * u4 - u3 / 3.0) * t.h;
+  const double value = R[k] + t.h * (H00 * t.Q[k].real() + H10 * t.g[k].real() + H01 * t.Q[k + 1].real() +
+                                     H11 * t.g[k + 1].real());
+  return reduced ? value - Q_inf * y : value;
+}
+
+// The cumulative integrals of the Hermite cubics of a real table, edge by edge.
+std::vector<double> second_antiderivative_edges(const OddAntiderivative& t) {
+  std::vector<double> R(t.Q.size(), 0.0);
+  for (std::size_t k = 0; k + 1 < R.size(); ++k)
+    R[k + 1] = R[k] + 0.5 * t.h * (t.Q[k].real() + t.Q[k + 1].real()) +
+               (t.h * t.h / 12.0) * (t.g[k].real() - t.g[k + 1].real());
+  return R;
 }
 
 }  // namespace
@@ -183,13 +306,40 @@ void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, st
 
 double cross_gaussian_integral(const EgnSpan& span, const OddAntiderivative& table, double delta, double B_i,
                                double B_k) {
+  // The f integral in closed form: ∫df Q(k·(c − f)) = [R(k·(c − f_lo)) − R(k·(c − f_hi))]/k.
+  std::vector<double> own;
+  if (table.R.size() != table.Q.size()) own = second_antiderivative_edges(table);
+  const std::vector<double>& R = own.empty() ? table.R : own;
+  const double Q_inf = table.Q.back().real() + table.tail_inverse / table.Y;
   double total = 0.0;
   const double rate = std::fabs(span.a) * span.L;
-  diagonal_nodes(rate, delta, B_i, B_k, [&](double nu2, const DiagonalRegion& r, double f, double w) {
+  nu2_nodes(rate, delta, B_i, B_k, [&](double x, int sign, double wx) {
+    const double nu2 = sign * x;
+    const DiagonalRegion r = diagonal_region(nu2, delta, B_i, B_k);
+    if (!(r.f_hi > r.f_lo) || !(r.nu_hi > r.nu_lo)) return;
     const double k = span.a * nu2;
-    const double V = k == 0.0 ? (r.nu_hi - r.nu_lo) * table.g[0].real()
-                              : ((table(k * (r.nu_hi - f)) - table(k * (r.nu_lo - f))) / k).real();
-    total += w * V;
+    if (k == 0.0) {
+      total += wx * (r.f_hi - r.f_lo) * (r.nu_hi - r.nu_lo) * table.g[0].real();
+      return;
+    }
+    // R(u1) − R(u2) − R(u3) + R(u4), u = k·d: the terms linear in |u| cancel
+    // where all d share a sign; far out in the table they are removed before
+    // the sum (reduced reads) so that no large values cancel.
+    const double d[4] = {r.nu_hi - r.f_lo, r.nu_hi - r.f_hi, r.nu_lo - r.f_lo, r.nu_lo - r.f_hi};
+    const double sgn[4] = {1.0, -1.0, -1.0, 1.0};
+    bool inside = true, same_sign = true;
+    for (int j = 0; j < 4; ++j) {
+      inside = inside && std::fabs(k * d[j]) < table.Y;
+      same_sign = same_sign && (d[j] >= 0.0) == (d[0] >= 0.0);
+    }
+    double sum = 0.0;
+    for (int j = 0; j < 4; ++j) sum += sgn[j] * second_antiderivative(table, R, k * d[j], !inside);
+    if (!inside && !same_sign) {
+      double linear = 0.0;
+      for (int j = 0; j < 4; ++j) linear += sgn[j] * std::fabs(d[j]);
+      sum += Q_inf * std::fabs(k) * linear;
+    }
+    total += wx * sum / (k * k);
   });
   return total;
 }

@@ -70,6 +70,19 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
 void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<OddAntiderivative>& tables, double B,
                            double* out);
 
+// Upper bounds of the work of the integrals above, set by their panel and
+// cell caps whatever the link: quadrature nodes of one call (per span for
+// the ones that run over the spans) and the cells of one table.
+struct EgnNodeBounds {
+  double sci_gaussian;     // sci_gaussian_integral, span terms per span
+  double self_correction;  // self_channel_correction_integrals, table reads per span
+  double antidiagonal;     // antidiagonal_integral, table reads per span
+  double diagonal;         // diagonal_integral, table reads per span
+  double cross_gaussian;   // cross_gaussian_integral, table reads
+  double table_cells;      // one OddAntiderivative table
+};
+EgnNodeBounds egn_node_bounds();
+
 // Cross-channel, Gaussian part, one span: ∫dν2 ∫df ∫dν1 |F(a·ν1·ν2)|² over the
 // same region as diagonal_integral. `table` from power_span_table.
 double cross_gaussian_integral(const EgnSpan& span, const OddAntiderivative& table, double delta, double B_i,

@@ -70,6 +70,14 @@ std::vector<std::pair<std::size_t, std::size_t>> lit_runs(const double* P, std::
   return runs;
 }
 
+// Whether two spans have the same length and profile.
+bool same_profile(const EgnSpan& x, const EgnSpan& y) {
+  if (x.L != y.L) return false;
+  for (int m = 0; m < 10; ++m)
+    if (x.d[m] != y.d[m]) return false;
+  return true;
+}
+
 // Spans [first, last) of a link function, their dispersion accumulated from
 // the first of them.
 std::vector<EgnSpan> sub_link(const std::vector<EgnSpan>& spans, std::size_t first, std::size_t last) {
@@ -86,7 +94,51 @@ std::vector<SpanDispersion> dispersions(std::size_t S, const double* b2, const d
   return d;
 }
 
+// Operations of one profile transform with its phase (the power series at
+// small |qL|: up to 36 orders of 10 moments), of one read of a table
+// (Hermite interpolation and a division) and of one table cell (9 values).
+constexpr double kTransformOperations = 450.0;
+constexpr double kTableReadOperations = 30.0;
+constexpr double kCellOperations = 9.0 * kTransformOperations;
+constexpr double kTableCellBytes = 2.0 * sizeof(Complex) + sizeof(double);  // Q, g and, for |F|², R
+
 }  // namespace
+
+EgnCost sci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size_t threads) {
+  const EgnNodeBounds b = egn_node_bounds();
+  const double S = static_cast<double>(Nspan), C = static_cast<double>(Nch);
+  const double T = static_cast<double>(threads);
+  EgnCost cost;
+  // Per channel: the Gaussian part over all spans; with a format, the span
+  // tables and the two correction integrals.
+  double per_channel = b.sci_gaussian * S * kTransformOperations;
+  if (formats)
+    per_channel += S * (b.table_cells * kCellOperations +
+                        (b.self_correction + b.antidiagonal) * kTableReadOperations);
+  cost.operations = C * per_channel;
+  // The γ table and, per thread, a channel's spans, partial sums and tables.
+  const double per_thread = S * (sizeof(EgnSpan) + 8.0 * sizeof(double)) +
+                            (formats ? S * b.table_cells * kTableCellBytes : 0.0) + parallel::kBytesPerThread;
+  cost.bytes = S * C * sizeof(double) + C * sizeof(double) + S * sizeof(SpanDispersion) + T * per_thread;
+  return cost;
+}
+
+EgnCost xci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size_t threads) {
+  const EgnNodeBounds b = egn_node_bounds();
+  const double S = static_cast<double>(Nspan), C = static_cast<double>(Nch);
+  const double T = static_cast<double>(threads);
+  const double pairs = C * (Nch > 0 ? C - 1.0 : 0.0);
+  const double tables = formats ? 2.0 : 1.0;  // |F|² and, with a format, the coherent one
+  EgnCost cost;
+  cost.operations = C * S * tables * b.table_cells * kCellOperations +
+                    pairs * S * (b.cross_gaussian + (formats ? b.diagonal : 0.0)) * kTableReadOperations;
+  // Every interferer's spans and tables stay while the victims read them; γ
+  // and the sums per element; per thread a pair's spans and sums.
+  cost.bytes = C * S * (sizeof(EgnSpan) + tables * (b.table_cells * kTableCellBytes + sizeof(OddAntiderivative))) +
+               C * 3.0 * sizeof(std::vector<EgnSpan>) + 2.0 * S * C * sizeof(double) + S * sizeof(SpanDispersion) +
+               T * (S * (sizeof(EgnSpan) + 2.0 * sizeof(double)) + parallel::kBytesPerThread);
+  return cost;
+}
 
 void compute_sci_egn(const SciFields& in, const double* format_Phi, double* sci, std::size_t threads) {
   const std::size_t S = in.Nspan, C = in.Nch, rows = S + 1;
@@ -156,6 +208,7 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
   }
   std::vector<std::vector<EgnSpan>> own(C);
   std::vector<std::vector<OddAntiderivative>> coherent(C), power(C);
+  std::vector<std::vector<std::size_t>> power_of(C);  // table of each span in power
   parallel::ThreadPool pool(threads);
   pool.run(C, [&](std::size_t k, std::size_t) {
     std::vector<double> ones(S, 1.0);
@@ -172,7 +225,17 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
     }();
     if (dark) return;
     if (needs_coherent) coherent[k] = coherent_span_tables(own[k], q_top);
-    for (std::size_t s = 0; s < S; ++s) power[k].push_back(power_span_table(own[k][s], q_top));
+    // |F|² depends on a span's length and profile alone: spans alike share a table.
+    power_of[k].resize(S);
+    for (std::size_t s = 0; s < S; ++s) {
+      power_of[k][s] = power[k].size();
+      for (std::size_t r = 0; r < s; ++r)
+        if (same_profile(own[k][r], own[k][s])) {
+          power_of[k][s] = power_of[k][r];
+          break;
+        }
+      if (power_of[k][s] == power[k].size()) power[k].push_back(power_span_table(own[k][s], q_top));
+    }
   });
 
   std::vector<double> nsr_total(S * C);
@@ -196,12 +259,20 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
         e.amplitude = gamma[s + i * S] * in.P_signal_W[s + k * rows];
       }
       const double phi = format_Phi ? format_Phi[k] : 0.0;
+      // The Gaussian integral of a span depends on its table, length and a
+      // alone: spans alike take it from the first of them (the same bits).
+      std::vector<double> G_of(S, NAN);
+      auto gaussian = [&](std::size_t s) {
+        for (std::size_t r = 0; r < s; ++r)
+          if (!std::isnan(G_of[r]) && power_of[k][r] == power_of[k][s] && pair[r].a == pair[s].a) return G_of[s] = G_of[r];
+        return G_of[s] = cross_gaussian_integral(pair[s], power[k][power_of[k][s]], delta, B_i, B_k);
+      };
       for (const auto& run : runs) {
         double running = 0.0;
         for (std::size_t s = run.first; s < run.second; ++s) {
           const double P_k = in.P_signal_W[s + k * rows];
           if (P_k != 0.0) {
-            const double G = cross_gaussian_integral(pair[s], power[k][s], delta, B_i, B_k);
+            const double G = gaussian(s);
             const double gm = gamma[s + i * S];
             running += kThirtyTwo27ths * (gm * gm) * (P_k * P_k) / (B_k * B_k * B_i) * G;
           }

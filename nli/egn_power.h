@@ -24,6 +24,16 @@ void compute_sci_egn(const SciFields& in, const double* format_Phi, double* sci,
 void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accumulated, double* per_span,
                      std::size_t threads = 1);
 
+// What one 'egn' call may cost at most: the bytes it allocates and a count
+// of arithmetic operations, from the counts alone (`formats`: some channel
+// has Φ != 0, which adds the correction terms and their tables).
+struct EgnCost {
+  double bytes = 0.0;
+  double operations = 0.0;
+};
+EgnCost sci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size_t threads);
+EgnCost xci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size_t threads);
+
 }  // namespace nli
 
 #endif

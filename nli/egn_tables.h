@@ -52,6 +52,8 @@ struct OddAntiderivative {
   std::vector<Complex> Q, g;
   Complex tail_log = 0.0;
   double tail_inverse = 0.0;
+  // Of a real table, the integral of Q at every edge, when filled.
+  std::vector<double> R;
   Complex operator()(double y) const;
   // g(y) itself, cubic through the four nearest edges; NaN beyond the table,
   // for the caller to evaluate g.

@@ -37,6 +37,14 @@ inline const double* read_format_phi(host::LinkReader& r) {
   return phi;
 }
 
+// Whether some channel is not Gaussian (Φ != 0): the 'egn' corrections run.
+inline bool any_format(const double* format_Phi, std::size_t Nch) {
+  if (format_Phi == nullptr) return false;
+  for (std::size_t ch = 0; ch < Nch; ++ch)
+    if (format_Phi[ch] != 0.0) return true;
+  return false;
+}
+
 }  // namespace nli
 
 #endif

@@ -34,11 +34,21 @@ VarnexInput read_link(host::LinkReader& r) {
   v.model = nli::read_interference_model(r);
   if (v.model == nli::InterferenceModel::kEgn) v.format_Phi = nli::read_format_phi(r);
   v.threads = r.threads();
-  const nli::XciCost cost = nli::xci_cost(in.Nspan, in.Nch, v.threads);
-  const std::string size =
-      "This link (" + std::to_string(in.Nspan) + " spans x " + std::to_string(in.Nch) + " channels)";
-  host::require_memory(r.view(), cost.bytes, size);
-  host::require_work(r.view(), cost.operations, size);
+  double bytes = 0.0, operations = 0.0;
+  std::string size = "This link (" + std::to_string(in.Nspan) + " spans x " + std::to_string(in.Nch) + " channels";
+  if (v.model == nli::InterferenceModel::kEgn) {
+    const nli::EgnCost cost = nli::xci_egn_cost(in.Nspan, in.Nch, nli::any_format(v.format_Phi, in.Nch), v.threads);
+    bytes = cost.bytes;
+    operations = cost.operations;
+    size += " with nli_model 'egn'";
+  } else {
+    const nli::XciCost cost = nli::xci_cost(in.Nspan, in.Nch, v.threads);
+    bytes = cost.bytes;
+    operations = cost.operations;
+  }
+  size += ")";
+  host::require_memory(r.view(), bytes, size);
+  host::require_work(r.view(), operations, size);
   return v;
 }
 

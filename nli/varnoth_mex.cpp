@@ -50,9 +50,14 @@ VarnothInput read_link(host::LinkReader& r) {
   in.roll_off = r.per_signal("roll_off", host::non_negative("roll-off factors"));
   in.PHI = r.per_signal("PHI", host::finite("format parameters"));
   in.alpha_signal = r.span_by_signal("alpha_signal", host::non_negative("attenuation coefficients in 1/m"));
-  host::require_memory(r.view(), nli::sci_working_set_bytes(in.Nspan, in.Nch),
-                        "This link (" + std::to_string(in.Nspan) + " spans x " + std::to_string(in.Nch) +
-                            " channels)");
+  const std::string size = "This link (" + std::to_string(in.Nspan) + " spans x " + std::to_string(in.Nch) + " channels";
+  if (v.model == nli::InterferenceModel::kEgn) {
+    const nli::EgnCost cost = nli::sci_egn_cost(in.Nspan, in.Nch, nli::any_format(v.format_Phi, in.Nch), v.threads);
+    host::require_memory(r.view(), cost.bytes, size + " with nli_model 'egn')");
+    host::require_work(r.view(), cost.operations, size + " with nli_model 'egn')");
+  } else {
+    host::require_memory(r.view(), nli::sci_working_set_bytes(in.Nspan, in.Nch), size + ")");
+  }
   return v;
 }
 

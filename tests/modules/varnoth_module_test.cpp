@@ -322,4 +322,24 @@ TEST(VarnothEgn, SameForEveryThreadCount) {
   EXPECT_EQ(sci(3), one);
 }
 
+// A link whose 'egn' build-up would run for hours is refused before any work:
+// 3000 channels x 200 spans, each channel's integral up to 1.3e5 nodes of a
+// profile transform per span.
+TEST(VarnothEgn, RefusesALinkTooLargeForTheModelAtOnce) {
+  fixture::LinkShape shape;
+  shape.spans = 200;
+  shape.signals = 3000;
+  shape.pumps = 1;
+  shape.span_km = 0.5;
+  Array link = link_with_fits(shape);
+  own_host::set_field(link.get(), "nli_model", own_host::text("egn"));
+  const long before = own_host::live_arrays();
+  HostError e = fixture::call_error(2, {link.get()});
+  EXPECT_EQ(e.id, kId);
+  EXPECT_NE(e.message.find("This link (200 spans x 3000 channels with nli_model 'egn') would take about"),
+            std::string::npos)
+      << e.message;
+  EXPECT_EQ(own_host::live_arrays(), before);
+}
+
 }  // namespace

@@ -183,24 +183,35 @@ TEST(EgnCrossChannel, DiagonalTermMatchesDirectQuadratureForUnequalChannels) {
   }
 }
 
+// A near and a far interferer read inside their tables, and the far one with
+// a table that stops at Y·L = 20, so that most reads take the tail, which
+// leaves out the oscillating part of |F|² (5e-4 here, the same for the f
+// integral taken node by node from Q; the modules' tables reach Y·L >= 1024).
 TEST(EgnCrossChannel, GaussianPartMatchesDirectQuadrature) {
-  const EgnSpan span = span_with(1.0, 6.0, 0.0, 1.0, pumped());
-  const double delta = 1.3, Bi = 1.0, Bk = 0.8;
-  const nli::OddAntiderivative table = nli::power_span_table(span, 6.0 * 2.5);
-  const double got = nli::cross_gaussian_integral(span, table, delta, Bi, Bk);
-  const int n = 4;
-  auto over_nu2 = [&](double nu2) {
-    const double lo = std::fmax(-0.5 * Bi, -0.5 * Bi - nu2), hi = std::fmin(0.5 * Bi, 0.5 * Bi - nu2);
-    return quad<double>(lo, hi, n, [&](double f) {
-      const double a = std::fmax(delta - 0.5 * Bk, delta - 0.5 * Bk - nu2) - f;
-      const double b = std::fmin(delta + 0.5 * Bk, delta + 0.5 * Bk - nu2) - f;
-      return quad<double>(a, b, n, [&](double nu1) {
-        return std::norm(transform_by_quadrature(span, span.a * nu1 * nu2));
-      });
-    });
+  struct Case {
+    double delta, q_top;
+    int panels;
+    double tolerance;
   };
-  const double ref = quad<double>(-Bk, 0.0, n, over_nu2) + quad<double>(0.0, Bk, n, over_nu2);
-  EXPECT_NEAR(got / ref, 1.0, 1e-6);
+  for (const Case& c : {Case{1.3, 6.0 * 2.5, 4, 1e-6}, Case{6.0, 40.0, 8, 1e-6}, Case{6.0, 20.0, 8, 1e-3}}) {
+    const EgnSpan span = span_with(1.0, 6.0, 0.0, 1.0, pumped());
+    const double delta = c.delta, Bi = 1.0, Bk = 0.8;
+    const nli::OddAntiderivative table = nli::power_span_table(span, c.q_top);
+    const double got = nli::cross_gaussian_integral(span, table, delta, Bi, Bk);
+    const int n = c.panels;
+    auto over_nu2 = [&](double nu2) {
+      const double lo = std::fmax(-0.5 * Bi, -0.5 * Bi - nu2), hi = std::fmin(0.5 * Bi, 0.5 * Bi - nu2);
+      return quad<double>(lo, hi, n, [&](double f) {
+        const double a = std::fmax(delta - 0.5 * Bk, delta - 0.5 * Bk - nu2) - f;
+        const double b = std::fmin(delta + 0.5 * Bk, delta + 0.5 * Bk - nu2) - f;
+        return quad<double>(a, b, n, [&](double nu1) {
+          return std::norm(transform_by_quadrature(span, span.a * nu1 * nu2));
+        });
+      });
+    };
+    const double ref = quad<double>(-Bk, 0.0, n, over_nu2) + quad<double>(0.0, Bk, n, over_nu2);
+    EXPECT_NEAR(got / ref, 1.0, c.tolerance) << "delta " << delta << ", error " << got / ref - 1.0;
+  }
 }
 
 TEST(EgnSelfChannel, AntidiagonalTermMatchesQuadratureInTheOriginalVariables) {
