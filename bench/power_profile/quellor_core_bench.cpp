@@ -22,6 +22,7 @@
 #include "power_profile/power_profile_link.h"
 #include "power_profile/span_solver.h"
 #include "physics/raman.h"
+#include "tests/support/silica_gain_curve.h"
 
 namespace {
 
@@ -31,22 +32,6 @@ struct ExampleLink {
   std::vector<double> a_fiber, NA, Ls_km, center_signal, freq_pump_Hz, P_signal_W, P_pump_W, alpha_signal, alpha_pump,
       direction_signal, direction_pump, freq_Raman, C_R, freq_C_R;
 };
-
-void read_gain_curve(std::vector<double>& shift, std::vector<double>& gain) {
-  std::ifstream file(LINK_TOOLKIT_SOURCE_DIR "/examples/data/silica_raman_gain.csv");
-  if (!file) throw std::runtime_error("cannot read examples/data/silica_raman_gain.csv");
-  std::string line;
-  std::getline(file, line);  // header
-  while (std::getline(file, line)) {
-    std::istringstream row(line);
-    double x = 0.0, y = 0.0;
-    char comma = 0;
-    if (row >> x >> comma >> y) {
-      shift.push_back(x);
-      gain.push_back(y);
-    }
-  }
-}
 
 ExampleLink example_link(std::size_t spans, bool pumps) {
   ExampleLink l;
@@ -71,7 +56,7 @@ ExampleLink example_link(std::size_t spans, bool pumps) {
   l.Ls_km.assign(S, 80.0);
   l.freq_Raman.assign(S, c / 1450e-9);
   std::vector<double> shift, gain;
-  read_gain_curve(shift, gain);
+  fixture::read_silica_gain_curve(shift, gain);
   for (std::size_t j = 0; j < shift.size(); ++j)
     for (std::size_t s = 0; s < S; ++s) {
       l.freq_C_R.push_back(shift[j]);

@@ -7,28 +7,9 @@
 #include <string>
 
 #include "physics/raman.h"
+#include "tests/support/silica_gain_curve.h"
 
 namespace example_span {
-
-namespace {
-
-void read_gain_curve(std::vector<double>& shift, std::vector<double>& gain) {
-  std::ifstream file(LINK_TOOLKIT_SOURCE_DIR "/examples/data/silica_raman_gain.csv");
-  if (!file) throw std::runtime_error("cannot read examples/data/silica_raman_gain.csv");
-  std::string line;
-  std::getline(file, line);  // header
-  while (std::getline(file, line)) {
-    std::istringstream row(line);
-    double x = 0.0, y = 0.0;
-    char comma = 0;
-    if (row >> x >> comma >> y) {
-      shift.push_back(x);
-      gain.push_back(y);
-    }
-  }
-}
-
-}  // namespace
 
 Span::Span(const std::array<double, 4>& pump_W, const std::array<double, 4>& pump_direction, double deltaz,
            power_profile::SolverKind solver) {
@@ -52,7 +33,7 @@ Span::Span(const std::array<double, 4>& pump_W, const std::array<double, 4>& pum
   NA = {0.12};
   Ls_km = {80.0};
   freq_Raman = {c / 1450e-9};
-  read_gain_curve(freq_C_R, C_R);
+  fixture::read_silica_gain_curve(freq_C_R, C_R);
 
   in.Ns = Ns;
   in.Np = Np;
