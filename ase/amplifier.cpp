@@ -24,10 +24,15 @@ void amplifier_step(const AmplifierChain& chain, std::size_t s, const SpanEnd& e
   const double *P_signal_W = chain.P_signal_W, *extra_loss = chain.extra_loss, *Psig_end = end.signal_power;
   std::vector<double> Gch(Ns), Gband(Ns, 0.0), ratio(Ns, 0.0);
   // A channel whose target is 0 W needs no gain: it is trimmed to nothing,
-  // whatever reaches the amplifier (0/0 for a channel dark all along).
+  // whatever reaches the amplifier (0/0 for a channel dark all along). A
+  // channel dark at the start of the span and lit after it is added at the
+  // span's end (an add/drop node): nothing of it reaches the amplifier, which
+  // gives it no gain, and its new signal starts clean. Its infinite gain
+  // would otherwise set the band's gain and turn every channel of the band
+  // into NaN.
   for (std::size_t j = 0; j < Ns; ++j) {
-    const double target = P_signal_W[(s + 1) + j * rows];
-    Gch[j] = target == 0.0 ? 0.0 : (target / Psig_end[j]) * extra_loss[s + j * Nspan];
+    const double start = P_signal_W[s + j * rows], target = P_signal_W[(s + 1) + j * rows];
+    Gch[j] = target == 0.0 || start == 0.0 ? 0.0 : (target / Psig_end[j]) * extra_loss[s + j * Nspan];
   }
 
   const std::int64_t signals = static_cast<std::int64_t>(Ns);

@@ -78,17 +78,20 @@ TEST(AmplifierStep, BandGainsRatiosAndNoise) {
 }
 
 TEST(AmplifierStep, ASwitchedOffChannelIsTrimmedAndANaNGainNeverSetsTheBandGain) {
-  // Channel 1 needs a gain of 2 in both cases.  Channel 0 either has a target
+  // Channel 1 needs a gain of 2 in every case.  Channel 0 either has a target
   // of 0 W and nothing at the end (0/0): it needs no gain and is trimmed to
-  // nothing; or it reaches the amplifier as NaN: its NaN gain must not
+  // nothing; or it is dark at the span's start and added at its end (x/0):
+  // it gets no gain and no noise, and its infinite gain must not become the
+  // band's; or it reaches the amplifier as NaN: its NaN gain must not
   // become the band's.
   struct Case {
     const char* what;
-    double target0, end0;
+    double start0, target0, end0;
     bool nan0;
   };
-  for (const Case& c : {Case{"switched off", 0.0, 0.0, false}, Case{"NaN at the end", 1.0, std::nan(""), true}}) {
-    const double P_signal_W[] = {1, c.target0, 1, 1};  // 2 x 2
+  for (const Case& c : {Case{"switched off", 1.0, 0.0, 0.0, false}, Case{"added at the end", 0.0, 1.0, 0.0, false},
+                        Case{"NaN at the end", 1.0, 1.0, std::nan(""), true}}) {
+    const double P_signal_W[] = {c.start0, c.target0, 1, 1};  // 2 x 2
     const double extra_loss[] = {1, 1}, NF_dB[] = {0, 0}, Psig_end[] = {c.end0, 0.5}, Aend[] = {1, 1};
     const double nu[] = {1, 1}, B[] = {1, 1}, bands[] = {2};
     double Pamp[2], PR[2];

@@ -17,4 +17,26 @@ end
 % The others: Varnoth never couples channels, so they keep their bits.
 lit = Varnoth(Quellor(select_channels(p, [1 3 4])));
 assert(isequal(sci(:, [1 3 4]), lit));
+
+% A channel dropped after span 1 and added again at the end of span 2 (dark
+% at the start of span 2 only): every output stays finite, the channel holds
+% no noise at the two nodes where it is dark or new, and from span 3 on it
+% carries exactly what a channel first lit at span 3 carries (span 3 is
+% computed from the same launch powers in both links).
+readded = p;
+readded.P_signal_W(2, 2) = 0;
+late = p;
+late.P_signal_W(1:2, 2) = 0;
+q_readded = Quellor(readded);
+q_late = Quellor(late);
+[raman_r, amp_r] = Brenvik(q_readded);
+[raman_l, amp_l] = Brenvik(q_late);
+sci_r = Varnoth(q_readded);
+[xci_r, xci_span_r] = Varnex(q_readded);
+for out = {raman_r, amp_r, sci_r, xci_r, xci_span_r}
+  assert(all(isfinite(out{1}(:))));
+end
+assert(isequal(raman_r(1:2, 2), [0; 0]) && isequal(amp_r(1:2, 2), [0; 0]));
+assert(raman_r(3, 2) > 0 && amp_r(3, 2) > 0);
+assert(isequal(raman_r(3, 2), raman_l(3, 2)) && isequal(amp_r(3, 2), amp_l(3, 2)));
 disp('dark_channel_test passed');
