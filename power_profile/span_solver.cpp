@@ -237,15 +237,17 @@ void SpanSolver::sweep_part(std::size_t p, double level) {
     if (p == 0 && parts > 1) carry_columns(j0, j1, at_end);
   }
   if (parts > 1) {
-    if (p > 0) {
-      if (!schedule_.take_over(p)) return;  // an earlier part failed
+    const bool last = p + 1 == parts;
+    if (p > 0 && !schedule_.take_over(p)) return;  // an earlier part failed
+    if (p > 0 && !last) {
       std::copy(at_start, at_start + blocks, at_end);
       carry_columns(c0, c1, at_end);
     }
-    if (p + 1 < parts) schedule_.hand_on(p);
+    if (!last) schedule_.hand_on(p);
     // The integrals once more, now with the exponentials, while the next
-    // part carries on.
-    Lanes* running = schedule_.running(p);
+    // part carries on. No part waits for the last one's end sums: it forms
+    // them along its exponentials (the same steps carry_columns takes).
+    Lanes* running = last ? at_end : schedule_.running(p);
     std::copy(at_start, at_start + blocks, running);
     integrate_columns(c0, c1, running, listed_end);
   }
