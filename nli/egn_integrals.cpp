@@ -4,12 +4,15 @@
 #include <cmath>
 
 namespace nli {
-
 namespace {
 
 // Table cells: the integrand turns by at most this many radians per cell.
 constexpr double kCellPhase = 0.25;
 constexpr std::size_t kMaxCells = 4096;
+// The |F|² tables stop at Y·L = 256: beyond, their non-oscillating tail
+// leaves out 2·p(0)·p(L)·cos(qL)/q², which moves the cross-channel Gaussian
+// part by about 1e-5 there (against 4096 cells, both with converged ν2 panels).
+constexpr std::size_t kPowerCells = 1024;
 // Outer panels: geometric from this fraction of the scale on which the
 // integrand varies, uniform (at most kMaxPanels) beyond a few scales.
 constexpr double kFinest = 1e-3;
@@ -31,6 +34,17 @@ constexpr double kFourPointPhase = 0.5;
 constexpr double kGauss2 = 0.57735026918962576;  // 1/√3, weight 1
 constexpr double kGauss4x[2] = {0.33998104358485626, 0.86113631159405258};
 constexpr double kGauss4w[2] = {0.65214515486254614, 0.34785484513745386};
+// The |ν2| panels of the cross-channel Gaussian part. Its integrand turns
+// with |ν2| at the rate of the four-wave phase, reach·rate, with an amplitude
+// that fades only once the phase across the channels, B·rate·|ν2|, is large:
+// geometric (ratio 2) from a hundredth of the scale 1/(reach·rate) to 4 of
+// them, uniform panels of 16 rad of that phase (8 nodes hold them to well
+// below the fading amplitude) up to 16 scales or 4 of the scale
+// 1/(B·rate), whichever is further, and geometric again up to min(B_i, B_k).
+constexpr double kCrossFinest = 1e-2;
+constexpr double kCrossWidth = 16.0;
+constexpr double kCrossFadeScales = 4.0;
+constexpr std::size_t kCrossMaxUniform = 256;
 // The antidiagonal term is integrated directly (no table reads it). Its σ
 // panels are capped here and its ν1 panels at four times as many: on the
 // validation links (docs/egn_model.md) caps of 4 and 32 give the same
@@ -89,8 +103,10 @@ EgnNodeBounds egn_node_bounds() {
   b.antidiagonal = static_cast<double>(kAntidiagonalPanels) * kGaussPoints * 2.0 * kGaussPoints * 4.0 *
                    static_cast<double>(kAntidiagonalPanels) * kGaussPoints;
   b.diagonal = 2.0 * graded * static_cast<double>(kFPanels) * kGaussPoints * 2.0;
-  b.cross_gaussian = 2.0 * graded * 4.0;  // four reads of R per ν2 node
+  // One sign of ν2, four reads of R per node.
+  b.cross_gaussian = kGaussPoints * (static_cast<double>(kCrossMaxUniform) + 2.0 * kGeometricPanels) * 4.0;
   b.table_cells = static_cast<double>(kMaxCells) + 1.0;
+  b.power_table_cells = static_cast<double>(kPowerCells) + 1.0;
   return b;
 }
 
@@ -186,7 +202,7 @@ std::vector<OddAntiderivative> coherent_span_tables(const std::vector<EgnSpan>& 
 OddAntiderivative power_span_table(const EgnSpan& s, double q_top) {
   OddAntiderivative t = tabulate_odd_antiderivative(
       [&](double q) { return Complex(std::norm(span_profile_transform(s.L, s.d, q)), 0.0); }, q_top,
-      kCellPhase / s.L, kMaxCells);
+      kCellPhase / s.L, kPowerCells);
   // |F|² ≈ (p(0)² + p(L)² − 2·p(0)·p(L)·cos(qL))/q²: the average part.
   const double end = profile_end(s);
   t.tail_inverse = s.d[0] * s.d[0] + end * end;
@@ -248,28 +264,6 @@ void diagonal_nodes(double rate, double delta, double B_i, double B_k, Body&& bo
   });
 }
 
-// R(y) = ∫_0^y Q of a real table, even in y: the integral of the Hermite
-// cubic that Q's reads follow, and beyond Y of its tail
-// Q(y) = Q∞ − tail_inverse/y (Q∞ = Q(Y) + tail_inverse/Y). `reduced` gives
-// R(y) − Q∞·|y| instead, which grows only like a logarithm.
-double second_antiderivative(const OddAntiderivative& t, const std::vector<double>& R, double y, bool reduced) {
-  y = std::fabs(y);
-  const double Q_inf = t.Q.back().real() + t.tail_inverse / t.Y;
-  if (y >= t.Y) {
-    const double tail = -t.tail_inverse * std::log(y / t.Y);
-    return reduced ? R.back() - Q_inf * t.Y + tail : R.back() + Q_inf * (y - t.Y) + tail;
-  }
-  const double s = y / t.h;
-  std::size_t k = static_cast<std::size_t>(s);
-  if (k >= t.Q.size() - 1) k = t.Q.size() - 2;
-  const double u = s - static_cast<double>(k), u2 = u * u, u3 = u2 * u, u4 = u2 * u2;
-  const double H00 = 0.5 * u4 - u3 + u, H10 = (0.25 * u4 - u3 * (2.0 / 3.0) + 0.5 * u2) * t.h;
-  const double H01 = -0.5 * u4 + u3, H11 = (0.25 * u4 - u3 / 3.0) * t.h;
-  const double value = R[k] + t.h * (H00 * t.Q[k].real() + H10 * t.g[k].real() + H01 * t.Q[k + 1].real() +
-                                     H11 * t.g[k + 1].real());
-  return reduced ? value - Q_inf * y : value;
-}
-
 // The cumulative integrals of the Hermite cubics of a real table, edge by edge.
 std::vector<double> second_antiderivative_edges(const OddAntiderivative& t) {
   std::vector<double> R(t.Q.size(), 0.0);
@@ -304,44 +298,96 @@ void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, st
   });
 }
 
+namespace {
+
+// R(y) = ∫_0^y Q of a real table for y >= 0: the integral of the Hermite
+// cubic that Q's reads follow, and beyond Y of its tail
+// Q(y) = Q∞ − tail_inverse/y (Q∞ = Q(Y) + tail_inverse/Y). What every read
+// needs is worked out once per table.
+struct SecondAntiderivativeReader {
+  const Complex *Q, *g;
+  const double* R;
+  double h, inverse_h, Y, Q_inf, tail_inverse, R_end;
+  std::size_t last_cell;
+
+  SecondAntiderivativeReader(const OddAntiderivative& t, const std::vector<double>& edges)
+      : Q(t.Q.data()), g(t.g.data()), R(edges.data()), h(t.h), inverse_h(1.0 / t.h), Y(t.Y),
+        Q_inf(t.Q.back().real() + t.tail_inverse / t.Y), tail_inverse(t.tail_inverse), R_end(edges.back()),
+        last_cell(t.Q.size() - 2) {}
+
+  // R(y) for 0 <= y < Y, less Q∞·y when `reduced`.
+  double inside(double y, bool reduced) const {
+    const double s = y * inverse_h;
+    std::size_t k = static_cast<std::size_t>(s);
+    if (k > last_cell) k = last_cell;
+    const double u = s - static_cast<double>(k), u2 = u * u, u3 = u2 * u, u4 = u2 * u2;
+    const double H00 = 0.5 * u4 - u3 + u, H10 = (0.25 * u4 - u3 * (2.0 / 3.0) + 0.5 * u2) * h;
+    const double H01 = -0.5 * u4 + u3, H11 = (0.25 * u4 - u3 / 3.0) * h;
+    const double value =
+        R[k] + h * (H00 * Q[k].real() + H10 * g[k].real() + H01 * Q[k + 1].real() + H11 * g[k + 1].real());
+    return reduced ? value - Q_inf * y : value;
+  }
+  // R(y) − Q∞·y, inside the table or beyond: it grows only like a logarithm.
+  double reduced(double y) const {
+    if (y < Y) return inside(y, true);
+    return R_end - Q_inf * Y - tail_inverse * std::log(y / Y);
+  }
+};
+
+}  // namespace
+
 double cross_gaussian_integral(const EgnSpan& span, const OddAntiderivative& table, double delta, double B_i,
                                double B_k) {
   // The f integral in closed form: ∫df Q(k·(c − f)) = [R(k·(c − f_lo)) − R(k·(c − f_hi))]/k.
   std::vector<double> own;
   if (table.R.size() != table.Q.size()) own = second_antiderivative_edges(table);
-  const std::vector<double>& R = own.empty() ? table.R : own;
-  const double Q_inf = table.Q.back().real() + table.tail_inverse / table.Y;
-  double total = 0.0;
+  const SecondAntiderivativeReader read(table, own.empty() ? table.R : own);
   const double rate = std::fabs(span.a) * span.L;
-  nu2_nodes(rate, delta, B_i, B_k, [&](double x, int sign, double wx) {
-    const double nu2 = sign * x;
-    const DiagonalRegion r = diagonal_region(nu2, delta, B_i, B_k);
-    if (!(r.f_hi > r.f_lo) || !(r.nu_hi > r.nu_lo)) return;
-    const double k = span.a * nu2;
-    if (k == 0.0) {
-      total += wx * (r.f_hi - r.f_lo) * (r.nu_hi - r.nu_lo) * table.g[0].real();
-      return;
-    }
-    // R(u1) − R(u2) − R(u3) + R(u4), u = k·d: the terms linear in |u| cancel
-    // where all d share a sign; far out in the table they are removed before
-    // the sum (reduced reads) so that no large values cancel.
-    const double d[4] = {r.nu_hi - r.f_lo, r.nu_hi - r.f_hi, r.nu_lo - r.f_lo, r.nu_lo - r.f_hi};
-    const double sgn[4] = {1.0, -1.0, -1.0, 1.0};
-    bool inside = true, same_sign = true;
-    for (int j = 0; j < 4; ++j) {
-      inside = inside && std::fabs(k * d[j]) < table.Y;
-      same_sign = same_sign && (d[j] >= 0.0) == (d[0] >= 0.0);
-    }
-    double sum = 0.0;
-    for (int j = 0; j < 4; ++j) sum += sgn[j] * second_antiderivative(table, R, k * d[j], !inside);
-    if (!inside && !same_sign) {
-      double linear = 0.0;
-      for (int j = 0; j < 4; ++j) linear += sgn[j] * std::fabs(d[j]);
-      sum += Q_inf * std::fabs(k) * linear;
-    }
-    total += wx * sum / (k * k);
-  });
-  return total;
+  const double Bm = std::fmin(B_i, B_k);
+  const double reach = std::fabs(delta) + 0.5 * B_k;  // typical |ν1|
+  const double scale = rate > 0.0 ? 1.0 / (reach * rate) : Bm;
+  const double fade = rate > 0.0 ? 1.0 / (0.5 * (B_i + B_k) * rate) : Bm;
+  const std::vector<double> e = graded_edges(Bm, kCrossFinest * scale, 4.0 * scale, kCrossWidth * scale,
+                                             kCrossMaxUniform, std::fmax(kResolvedScales * scale, kCrossFadeScales * fade));
+  // With x = |ν2| < min(B_i, B_k) the region gives, for either sign of ν2,
+  // f over a range of B_i − x and ν1 − Δ over one of B_k − x, and the four
+  // ends of ν1 − f (the d below) are the same: the integrand is even in ν2,
+  // taken once and doubled.
+  const double d2 = delta + 0.5 * (B_k - B_i), d3 = delta + 0.5 * (B_i - B_k);
+  const double outer = delta + 0.5 * (B_i + B_k), inner = delta - 0.5 * (B_i + B_k);
+  const double g0 = table.g[0].real();
+  double total = 0.0;
+  for (std::size_t p = 0; p + 1 < e.size(); ++p)
+    gauss_panels(e[p], e[p + 1], 1, [&](double x, double wx) {
+      const double k = span.a * x;
+      if (k == 0.0) {
+        total += wx * (B_i - x) * (B_k - x) * g0;
+        return;
+      }
+      // R(k·d1) − R(k·d2) − R(k·d3) + R(k·d4): the terms linear in |k·d|
+      // cancel where all d share a sign; far out in the table they are
+      // removed before the sum (reduced reads) so that no large values cancel.
+      const double d[4] = {outer - x, d2, d3, inner + x};
+      const double K = std::fabs(k);
+      const double y[4] = {K * std::fabs(d[0]), K * std::fabs(d[1]), K * std::fabs(d[2]), K * std::fabs(d[3])};
+      const bool same_sign = (d[0] >= 0.0) == (d[1] >= 0.0) && (d[0] >= 0.0) == (d[2] >= 0.0) &&
+                             (d[0] >= 0.0) == (d[3] >= 0.0);
+      double sum;
+      if (y[0] < read.Y && y[1] < read.Y && y[2] < read.Y && y[3] < read.Y) {
+        sum = read.inside(y[0], false) - read.inside(y[1], false) - read.inside(y[2], false) +
+              read.inside(y[3], false);
+      } else if (same_sign && y[0] >= read.Y && y[1] >= read.Y && y[2] >= read.Y && y[3] >= read.Y) {
+        // All four reads in the tail: the constant and linear parts cancel
+        // and the four logarithms collapse into one.
+        sum = -read.tail_inverse * std::log((d[0] * d[3]) / (d[1] * d[2]));
+      } else {
+        sum = read.reduced(y[0]) - read.reduced(y[1]) - read.reduced(y[2]) + read.reduced(y[3]);
+        if (!same_sign)
+          sum += read.Q_inf * K * (std::fabs(d[0]) - std::fabs(d[1]) - std::fabs(d[2]) + std::fabs(d[3]));
+      }
+      total += wx * sum / (k * k);
+    });
+  return 2.0 * total;
 }
 
 void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,

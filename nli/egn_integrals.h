@@ -80,6 +80,7 @@ struct EgnNodeBounds {
   double diagonal;         // diagonal_integral, table reads per span
   double cross_gaussian;   // cross_gaussian_integral, table reads
   double table_cells;      // one OddAntiderivative table
+  double power_table_cells;  // one power_span_table
 };
 EgnNodeBounds egn_node_bounds();
 

@@ -128,13 +128,15 @@ EgnCost xci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size
   const double S = static_cast<double>(Nspan), C = static_cast<double>(Nch);
   const double T = static_cast<double>(threads);
   const double pairs = C * (Nch > 0 ? C - 1.0 : 0.0);
-  const double tables = formats ? 2.0 : 1.0;  // |F|² and, with a format, the coherent one
+  // Cells of a channel-span's tables: |F|² and, with a format, the coherent one.
+  const double cells = b.power_table_cells + (formats ? b.table_cells : 0.0);
+  const double tables = formats ? 2.0 : 1.0;
   EgnCost cost;
-  cost.operations = C * S * tables * b.table_cells * kCellOperations +
+  cost.operations = C * S * cells * kCellOperations +
                     pairs * S * (b.cross_gaussian + (formats ? b.diagonal : 0.0)) * kTableReadOperations;
   // Every interferer's spans and tables stay while the victims read them; γ
   // and the sums per element; per thread a pair's spans and sums.
-  cost.bytes = C * S * (sizeof(EgnSpan) + tables * (b.table_cells * kTableCellBytes + sizeof(OddAntiderivative))) +
+  cost.bytes = C * S * (sizeof(EgnSpan) + cells * kTableCellBytes + tables * sizeof(OddAntiderivative)) +
                C * 3.0 * sizeof(std::vector<EgnSpan>) + 2.0 * S * C * sizeof(double) + S * sizeof(SpanDispersion) +
                T * (S * (sizeof(EgnSpan) + 2.0 * sizeof(double)) + parallel::kBytesPerThread);
   return cost;

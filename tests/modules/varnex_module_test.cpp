@@ -212,19 +212,19 @@ TEST(VarnexEgn, ADarkVictimStartsAfreshAfterTheDarkSpan) {
 }
 
 // A link whose 'egn' pairs would run for hours is refused before any work,
-// by the same size check as the other modules. 500 channels x 60 spans: 1.5e7
-// pair-spans of up to 7e4 table reads each.
+// by the same size check as the other modules. 1000 channels x 80 spans: 8e7
+// pair-spans of up to 1.2e4 table reads each.
 TEST(VarnexEgn, RefusesALinkTooLargeForTheModelAtOnce) {
   fixture::LinkShape shape;
-  shape.spans = 60;
-  shape.signals = 500;
+  shape.spans = 80;
+  shape.signals = 1000;
   shape.span_km = 1.0;
   Array link = link_with_fits(shape);
   own_host::set_field(link.get(), "nli_model", own_host::text("egn"));
   const long before = own_host::live_arrays();
   HostError e = call_error(2, {link.get()});
   EXPECT_EQ(e.id, kId);
-  EXPECT_NE(e.message.find("This link (60 spans x 500 channels with nli_model 'egn') would take about"),
+  EXPECT_NE(e.message.find("This link (80 spans x 1000 channels with nli_model 'egn') would take about"),
             std::string::npos)
       << e.message;
   EXPECT_EQ(own_host::live_arrays(), before);

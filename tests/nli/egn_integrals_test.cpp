@@ -186,14 +186,19 @@ TEST(EgnCrossChannel, DiagonalTermMatchesDirectQuadratureForUnequalChannels) {
 // A near and a far interferer read inside their tables, and the far one with
 // a table that stops at Y·L = 20, so that most reads take the tail, which
 // leaves out the oscillating part of |F|² (5e-4 here, the same for the f
-// integral taken node by node from Q; the modules' tables reach Y·L >= 1024).
+// integral taken node by node from Q; the modules' tables reach Y·L >= 256).
+// An interferer 40 bandwidths away turns the four-wave phase by 200 rad over
+// ν2 while the phase across the channels stays small up to ν2 ~ 0.2: its ν2
+// integrand oscillates with an amplitude that fades only there (64 ν2 panels
+// of the reference resolve it).
 TEST(EgnCrossChannel, GaussianPartMatchesDirectQuadrature) {
   struct Case {
     double delta, q_top;
-    int panels;
+    int panels, nu2_panels;
     double tolerance;
   };
-  for (const Case& c : {Case{1.3, 6.0 * 2.5, 4, 1e-6}, Case{6.0, 40.0, 8, 1e-6}, Case{6.0, 20.0, 8, 1e-3}}) {
+  for (const Case& c : {Case{1.3, 6.0 * 2.5, 4, 4, 1e-6}, Case{6.0, 40.0, 8, 8, 1e-6}, Case{6.0, 20.0, 8, 8, 1e-3},
+                        Case{40.0, 250.0, 3, 64, 1e-5}, Case{-40.0, 250.0, 3, 64, 1e-5}}) {
     const EgnSpan span = span_with(1.0, 6.0, 0.0, 1.0, pumped());
     const double delta = c.delta, Bi = 1.0, Bk = 0.8;
     const nli::OddAntiderivative table = nli::power_span_table(span, c.q_top);
@@ -209,7 +214,7 @@ TEST(EgnCrossChannel, GaussianPartMatchesDirectQuadrature) {
         });
       });
     };
-    const double ref = quad<double>(-Bk, 0.0, n, over_nu2) + quad<double>(0.0, Bk, n, over_nu2);
+    const double ref = quad<double>(-Bk, 0.0, c.nu2_panels, over_nu2) + quad<double>(0.0, Bk, c.nu2_panels, over_nu2);
     EXPECT_NEAR(got / ref, 1.0, c.tolerance) << "delta " << delta << ", error " << got / ref - 1.0;
   }
 }
