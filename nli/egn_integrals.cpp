@@ -277,59 +277,56 @@ std::vector<double> second_antiderivative_edges(const OddAntiderivative& t) {
 
 }  // namespace
 
-namespace {
-
-// Reads of one OddAntiderivative, as its operator(), with what every read
-// needs worked out once; the tail's logarithm only where it has one.
-struct AntiderivativeReader {
-  const Complex *Q, *g;
-  double h, inverse_h, Y, tail_inverse;
-  Complex tail_log, end;
-  std::size_t last_cell;
-  bool flat_tail;
-
-  explicit AntiderivativeReader(const OddAntiderivative& t)
-      : Q(t.Q.data()), g(t.g.data()), h(t.h), inverse_h(1.0 / t.h), Y(t.Y), tail_inverse(t.tail_inverse),
-        tail_log(t.tail_log), end(t.Q.back()), last_cell(t.Q.size() - 2),
-        flat_tail(t.tail_log == Complex(0.0) && t.tail_inverse == 0.0) {}
-
-  Complex operator()(double y) const {
-    const bool negative = y < 0.0;
-    const double v = std::fabs(y);
-    Complex r;
-    if (v >= Y) {
-      if (flat_tail || v == Y) {
-        r = end;
-      } else {
-        const double l = std::log(v / Y), inv = tail_inverse * (1.0 / Y - 1.0 / v);
-        r = Complex(end.real() + tail_log.real() * l + inv, end.imag() + tail_log.imag() * l);
-      }
-    } else {
-      const double s = v * inverse_h;
-      std::size_t k = static_cast<std::size_t>(s);
-      if (k > last_cell) k = last_cell;
-      const double t = s - static_cast<double>(k), t2 = t * t, t3 = t2 * t;
-      const double h00 = 2.0 * t3 - 3.0 * t2 + 1.0, h10 = (t3 - 2.0 * t2 + t) * h;
-      const double h01 = -2.0 * t3 + 3.0 * t2, h11 = (t3 - t2) * h;
-      const Complex &q0 = Q[k], &q1 = Q[k + 1], &g0 = g[k], &g1 = g[k + 1];
-      r = Complex(h00 * q0.real() + h10 * g0.real() + h01 * q1.real() + h11 * g1.real(),
-                  h00 * q0.imag() + h10 * g0.imag() + h01 * q1.imag() + h11 * g1.imag());
-    }
-    return negative ? Complex(-r.real(), r.imag()) : r;  // Q(−y) = −conj(Q(y))
+PackedAntiderivative::PackedAntiderivative(const OddAntiderivative& t)
+    : edges(4 * t.Q.size()), h(t.h), inverse_h(1.0 / t.h), Y(t.Y), tail_inverse(t.tail_inverse),
+      tail_log(t.tail_log), end(t.Q.back()), g0(t.g[0]), last_cell(t.Q.size() - 2),
+      flat_tail(t.tail_log == Complex(0.0) && t.tail_inverse == 0.0) {
+  for (std::size_t k = 0; k < t.Q.size(); ++k) {
+    edges[4 * k] = t.Q[k].real();
+    edges[4 * k + 1] = t.Q[k].imag();
+    edges[4 * k + 2] = t.g[k].real();
+    edges[4 * k + 3] = t.g[k].imag();
   }
-};
+}
 
-}  // namespace
+Complex PackedAntiderivative::operator()(double y) const {
+  const bool negative = y < 0.0;
+  const double v = std::fabs(y);
+  Complex r;
+  if (v >= Y) {
+    if (flat_tail || v == Y) {
+      r = end;
+    } else {
+      const double l = std::log(v / Y), inv = tail_inverse * (1.0 / Y - 1.0 / v);
+      r = Complex(end.real() + tail_log.real() * l + inv, end.imag() + tail_log.imag() * l);
+    }
+  } else {
+    const double s = v * inverse_h;
+    std::size_t k = static_cast<std::size_t>(s);
+    if (k > last_cell) k = last_cell;
+    const double t = s - static_cast<double>(k), t2 = t * t, t3 = t2 * t;
+    const double h00 = 2.0 * t3 - 3.0 * t2 + 1.0, h10 = (t3 - 2.0 * t2 + t) * h;
+    const double h01 = -2.0 * t3 + 3.0 * t2, h11 = (t3 - t2) * h;
+    const double* e = edges.data() + 4 * k;
+    r = Complex(h00 * e[0] + h10 * e[2] + h01 * e[4] + h11 * e[6], h00 * e[1] + h10 * e[3] + h01 * e[5] + h11 * e[7]);
+  }
+  return negative ? Complex(-r.real(), r.imag()) : r;  // Q(−y) = −conj(Q(y))
+}
 
 void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, std::size_t count, double delta,
+                       double B_i, double B_k, double* out) {
+  std::vector<PackedAntiderivative> packed;
+  packed.reserve(count);
+  for (std::size_t s = 0; s < count; ++s) packed.emplace_back(tables[s]);
+  diagonal_integral(spans, packed.data(), count, delta, B_i, B_k, out);
+}
+
+void diagonal_integral(const EgnSpan* spans, const PackedAntiderivative* tables, std::size_t count, double delta,
                        double B_i, double B_k, double* out) {
   const std::size_t S = count;
   for (std::size_t s = 0; s < S; ++s) out[s] = 0.0;
   double rate = 0.0;
   for (std::size_t s = 0; s < S; ++s) rate = std::fmax(rate, std::fabs(spans[s].zeta) + std::fabs(spans[s].a) * spans[s].L);
-  std::vector<AntiderivativeReader> read;
-  read.reserve(S);
-  for (std::size_t s = 0; s < S; ++s) read.emplace_back(tables[s]);
   // The integrand is even in ν2: with f' = f + ν2 the region of −x is that
   // of x, and V(−x, f' + x) = conj(V(x, f')), so |Σ|² is the same. Only
   // ν2 = x > 0 is taken, doubled.
@@ -338,7 +335,7 @@ void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, st
     const double hi = r.nu_hi - f, lo = r.nu_lo - f;
     for (std::size_t s = 0; s < S; ++s) {
       const double k = spans[s].a * nu2;  // q = k·ν1
-      const Complex V = k == 0.0 ? (hi - lo) * tables[s].g[0] : (read[s](k * hi) - read[s](k * lo)) / k;
+      const Complex V = k == 0.0 ? (hi - lo) * tables[s].g0 : (tables[s](k * hi) - tables[s](k * lo)) / k;
       sum += spans[s].amplitude * V;
       out[s] += 2.0 * w * std::norm(sum);
     }

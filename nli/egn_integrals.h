@@ -43,12 +43,27 @@ std::vector<OddAntiderivative> coherent_span_tables(const std::vector<EgnSpan>& 
 // ∫_0^q |F(q')|² dq' for one span.
 OddAntiderivative power_span_table(const EgnSpan& span, double q_top);
 
+// An OddAntiderivative laid out for many reads: Q and g of every edge side by
+// side (the two edges of a cell in 64 bytes, one or two cache lines) and
+// what every read needs worked out once. Reads give the same values.
+struct PackedAntiderivative {
+  std::vector<double> edges;  // per edge: Re Q, Im Q, Re g, Im g
+  double h = 0.0, inverse_h = 0.0, Y = 0.0, tail_inverse = 0.0;
+  Complex tail_log = 0.0, end = 0.0, g0 = 0.0;
+  std::size_t last_cell = 0;
+  bool flat_tail = true;  // no logarithm and no 1/y beyond Y
+  explicit PackedAntiderivative(const OddAntiderivative& t);
+  Complex operator()(double y) const;
+};
+
 // Diagonal correction term: for every s,
 //   out[s] = ∫dν2 ∫df |Σ_{s'<=s} amplitude_s'·∫dν1 e^{iθ·zeta}·F(aθ)|²,  θ = ν1·ν2,
 // over f ∈ victim, f2 = f+ν2 ∈ victim, f1 = f+ν1 and f1+ν2 ∈ the interferer
 // (Δ = 0 and B_k = B_i for the channel itself). `tables` from
 // coherent_span_tables of the interferer's spans.
 void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, std::size_t count, double delta,
+                       double B_i, double B_k, double* out);
+void diagonal_integral(const EgnSpan* spans, const PackedAntiderivative* tables, std::size_t count, double delta,
                        double B_i, double B_k, double* out);
 inline void diagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<OddAntiderivative>& tables,
                               double delta, double B_i, double B_k, double* out) {

@@ -1,5 +1,6 @@
 #include "nli/egn_power.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -100,7 +101,11 @@ std::vector<SpanDispersion> dispersions(std::size_t S, const double* b2, const d
 constexpr double kTransformOperations = 450.0;
 constexpr double kTableReadOperations = 30.0;
 constexpr double kCellOperations = 9.0 * kTransformOperations;
+// Interferers whose terms are computed at once (their terms are kept apart
+// until they join the victims' sums in order).
+constexpr std::size_t kInterferersAtOnce = 16;
 constexpr double kTableCellBytes = 2.0 * sizeof(Complex) + sizeof(double);  // Q, g and, for |F|², R
+constexpr double kPackedCellBytes = 4.0 * sizeof(double);
 
 }  // namespace
 
@@ -130,15 +135,23 @@ EgnCost xci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size
   const double pairs = C * (Nch > 0 ? C - 1.0 : 0.0);
   // Cells of a channel-span's tables: |F|² and, with a format, the coherent one.
   const double cells = b.power_table_cells + (formats ? b.table_cells : 0.0);
-  const double tables = formats ? 2.0 : 1.0;
   EgnCost cost;
   cost.operations = C * S * cells * kCellOperations +
                     pairs * S * (b.cross_gaussian + (formats ? b.diagonal : 0.0)) * kTableReadOperations;
-  // Every interferer's spans and tables stay while the victims read them; γ
-  // and the sums per element; per thread a pair's spans and sums.
-  cost.bytes = C * S * (sizeof(EgnSpan) + cells * kTableCellBytes + tables * sizeof(OddAntiderivative)) +
-               C * 3.0 * sizeof(std::vector<EgnSpan>) + 2.0 * S * C * sizeof(double) + S * sizeof(SpanDispersion) +
-               T * (S * (sizeof(EgnSpan) + 2.0 * sizeof(double)) + parallel::kBytesPerThread);
+  // Per thread (one interferer each): its spans three times, its tables (the
+  // coherent ones twice while they are packed for reading) and the pair's
+  // sums. Shared: γ, the victims' lit runs, the chunk's terms and the sums.
+  const double per_thread =
+      S * (3.0 * sizeof(EgnSpan) + 4.0 * sizeof(double)) +
+      S * (b.power_table_cells * kTableCellBytes + sizeof(OddAntiderivative) + sizeof(std::size_t)) +
+      (formats ? S * (b.table_cells * (kTableCellBytes + kPackedCellBytes) + sizeof(OddAntiderivative) +
+                      sizeof(PackedAntiderivative))
+               : 0.0) +
+      parallel::kBytesPerThread;
+  cost.bytes = S * C * sizeof(double) + C * (S + 1.0) * 2.0 * sizeof(std::size_t) +
+               C * sizeof(std::vector<std::pair<std::size_t, std::size_t>>) +
+               (static_cast<double>(kInterferersAtOnce) + 1.0) * C * S * sizeof(double) + S * sizeof(SpanDispersion) +
+               T * per_thread;
   return cost;
 }
 
@@ -208,91 +221,99 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
     span_max = std::fmax(span_max, std::fabs(in.center_signal[ch] - in.center_signal[0]));
     rate_max = std::fmax(rate_max, in.CH_BR[ch]);
   }
-  std::vector<std::vector<EgnSpan>> own(C);
-  std::vector<std::vector<OddAntiderivative>> coherent(C), power(C);
-  std::vector<std::vector<std::size_t>> power_of(C);  // table of each span in power
+  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> runs(C);
+  for (std::size_t i = 0; i < C; ++i) runs[i] = lit_runs(in.P_signal_W + i * rows, S);
+  // Interferers outer: one interferer's tables serve all its victims while
+  // they are in cache. A chunk of interferers runs at once, each task
+  // writing its victims' terms apart; the terms then join every victim's
+  // sum in the order of k whatever the thread count (the same bits).
+  const std::size_t chunk = std::min<std::size_t>(C, kInterferersAtOnce);
+  std::vector<double> terms(chunk * C * S), nsr_total(S * C, 0.0);
   parallel::ThreadPool pool(threads);
-  pool.run(C, [&](std::size_t k, std::size_t) {
-    std::vector<double> ones(S, 1.0);
-    own[k] = channel_spans(S, in.Ls_km, disp.data(), in.center_signal[k] - in.freq_beta, ones.data());
-    fill_profiles(own[k], k, in.fitting_coeffi, S, C);
-    double q_top = 0.0;
-    for (const EgnSpan& e : own[k]) q_top = std::fmax(q_top, 1.5 * std::fabs(e.a) * (span_max + 2.0 * rate_max) * rate_max);
-    bool needs_coherent = false;
-    if (format_Phi) needs_coherent = format_Phi[k] != 0.0;
-    const bool dark = [&] {
-      for (std::size_t s = 0; s < S; ++s)
-        if (in.P_signal_W[s + k * rows] != 0.0) return false;
-      return true;
-    }();
-    if (dark) return;
-    if (needs_coherent) coherent[k] = coherent_span_tables(own[k], q_top);
-    // |F|² depends on a span's length and profile alone: spans alike share a table.
-    power_of[k].resize(S);
-    for (std::size_t s = 0; s < S; ++s) {
-      power_of[k][s] = power[k].size();
-      for (std::size_t r = 0; r < s; ++r)
-        if (same_profile(own[k][r], own[k][s])) {
-          power_of[k][s] = power_of[k][r];
-          break;
-        }
-      if (power_of[k][s] == power[k].size()) power[k].push_back(power_span_table(own[k][s], q_top));
-    }
-  });
-
-  std::vector<double> nsr_total(S * C);
-  pool.run(C, [&](std::size_t i, std::size_t) {
-    const double* P_i = in.P_signal_W + i * rows;
-    const double B_i = in.CH_BR[i];
-    std::vector<double> nsr(S, 0.0), corr(S);
-    const auto runs = lit_runs(P_i, S);
-    for (std::size_t k = 0; k < C; ++k) {
-      if (k == i || power[k].empty()) continue;
-      const double B_k = in.CH_BR[k];
-      const double delta = in.center_signal[k] - in.center_signal[i];
-      const double mid = 0.5 * (in.center_signal[i] + in.center_signal[k]) - in.freq_beta;
-      // The interferer's spans at the pair's mid-frequency dispersion.
-      std::vector<EgnSpan> pair = own[k];
-      for (std::size_t s = 0; s < S; ++s) {
-        EgnSpan& e = pair[s];
-        const double Z = own[k][s].a != 0.0 ? own[k][s].zeta / own[k][s].a : 0.0;
-        e.a = kFourPiSquared * effective_beta2(disp[s], mid);
-        e.zeta = e.a * Z;
-        e.amplitude = gamma[s + i * S] * in.P_signal_W[s + k * rows];
-      }
+  for (std::size_t k0 = 0; k0 < C; k0 += chunk) {
+    const std::size_t count = std::min(chunk, C - k0);
+    pool.run(count, [&](std::size_t j, std::size_t) {
+      const std::size_t k = k0 + j;
+      double* term = terms.data() + j * C * S;
+      std::fill(term, term + C * S, 0.0);
+      const double* P_k = in.P_signal_W + k * rows;
+      bool dark = true;
+      for (std::size_t s = 0; s < S; ++s) dark = dark && P_k[s] == 0.0;
+      if (dark) return;
+      std::vector<double> ones(S, 1.0);
+      const std::vector<EgnSpan> own =
+          channel_spans(S, in.Ls_km, disp.data(), in.center_signal[k] - in.freq_beta, ones.data());
+      std::vector<EgnSpan> pair = own;
+      fill_profiles(pair, k, in.fitting_coeffi, S, C);
+      double q_top = 0.0;
+      for (const EgnSpan& e : own) q_top = std::fmax(q_top, 1.5 * std::fabs(e.a) * (span_max + 2.0 * rate_max) * rate_max);
       const double phi = format_Phi ? format_Phi[k] : 0.0;
-      // The Gaussian integral of a span depends on its table, length and a
-      // alone: spans alike take it from the first of them (the same bits).
-      std::vector<double> G_of(S, NAN);
-      auto gaussian = [&](std::size_t s) {
+      std::vector<PackedAntiderivative> coherent;
+      if (phi != 0.0) {
+        coherent.reserve(S);
+        for (const OddAntiderivative& t : coherent_span_tables(pair, q_top)) coherent.emplace_back(t);
+      }
+      // |F|² depends on a span's length and profile alone: spans alike share a table.
+      std::vector<OddAntiderivative> power;
+      std::vector<std::size_t> power_of(S);
+      for (std::size_t s = 0; s < S; ++s) {
+        power_of[s] = power.size();
         for (std::size_t r = 0; r < s; ++r)
-          if (!std::isnan(G_of[r]) && power_of[k][r] == power_of[k][s] && pair[r].a == pair[s].a) return G_of[s] = G_of[r];
-        return G_of[s] = cross_gaussian_integral(pair[s], power[k][power_of[k][s]], delta, B_i, B_k);
-      };
-      for (const auto& run : runs) {
-        double running = 0.0;
-        for (std::size_t s = run.first; s < run.second; ++s) {
-          const double P_k = in.P_signal_W[s + k * rows];
-          if (P_k != 0.0) {
-            const double G = gaussian(s);
-            const double gm = gamma[s + i * S];
-            running += kThirtyTwo27ths * (gm * gm) * (P_k * P_k) / (B_k * B_k * B_i) * G;
+          if (same_profile(pair[r], pair[s])) {
+            power_of[s] = power_of[r];
+            break;
           }
-          nsr[s] += running;
+        if (power_of[s] == power.size()) power.push_back(power_span_table(pair[s], q_top));
+      }
+      const double B_k = in.CH_BR[k];
+      std::vector<double> corr(S), G_of(S);
+      for (std::size_t i = 0; i < C; ++i) {
+        if (i == k) continue;
+        double* nsr = term + i * S;
+        const double B_i = in.CH_BR[i];
+        const double delta = in.center_signal[k] - in.center_signal[i];
+        const double mid = 0.5 * (in.center_signal[i] + in.center_signal[k]) - in.freq_beta;
+        // The interferer's spans at the pair's mid-frequency dispersion.
+        for (std::size_t s = 0; s < S; ++s) {
+          EgnSpan& e = pair[s];
+          const double Z = own[s].a != 0.0 ? own[s].zeta / own[s].a : 0.0;
+          e.a = kFourPiSquared * effective_beta2(disp[s], mid);
+          e.zeta = e.a * Z;
+          e.amplitude = gamma[s + i * S] * P_k[s];
         }
-        if (phi != 0.0) {
-          // The tables carry each span's phase from the link's start; within
-          // a run every span shares the phase of the spans before it, which
-          // leaves |Σ|² as it is. The sums restart at the run's start.
-          diagonal_integral(pair.data() + run.first, coherent[k].data() + run.first, run.second - run.first, delta,
-                            B_i, B_k, corr.data());
-          for (std::size_t s = run.first; s < run.second; ++s)
-            nsr[s] -= phi * kEighty81sts * corr[s - run.first] / (B_k * B_k * B_k * B_i);
+        // The Gaussian integral of a span depends on its table, length and a
+        // alone: spans alike take it from the first of them (the same bits).
+        std::fill(G_of.begin(), G_of.end(), NAN);
+        auto gaussian = [&](std::size_t s) {
+          for (std::size_t r = 0; r < s; ++r)
+            if (!std::isnan(G_of[r]) && power_of[r] == power_of[s] && pair[r].a == pair[s].a) return G_of[s] = G_of[r];
+          return G_of[s] = cross_gaussian_integral(pair[s], power[power_of[s]], delta, B_i, B_k);
+        };
+        for (const auto& run : runs[i]) {
+          double running = 0.0;
+          for (std::size_t s = run.first; s < run.second; ++s) {
+            if (P_k[s] != 0.0) {
+              const double G = gaussian(s);
+              const double gm = gamma[s + i * S];
+              running += kThirtyTwo27ths * (gm * gm) * (P_k[s] * P_k[s]) / (B_k * B_k * B_i) * G;
+            }
+            nsr[s] += running;
+          }
+          if (phi != 0.0) {
+            // The tables carry each span's phase from the link's start; within
+            // a run every span shares the phase of the spans before it, which
+            // leaves |Σ|² as it is. The sums restart at the run's start.
+            diagonal_integral(pair.data() + run.first, coherent.data() + run.first, run.second - run.first, delta,
+                              B_i, B_k, corr.data());
+            for (std::size_t s = run.first; s < run.second; ++s)
+              nsr[s] -= phi * kEighty81sts * corr[s - run.first] / (B_k * B_k * B_k * B_i);
+          }
         }
       }
-    }
-    for (std::size_t s = 0; s < S; ++s) nsr_total[s + i * S] = nsr[s];
-  });
+    });
+    for (std::size_t j = 0; j < count; ++j)
+      for (std::size_t e = 0; e < S * C; ++e) nsr_total[e] += terms[j * C * S + e];
+  }
   for (std::size_t i = 0; i < C; ++i) {
     const double* P = in.P_signal_W + i * rows;
     for (std::size_t s = 0; s < S; ++s) {
