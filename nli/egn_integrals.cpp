@@ -199,10 +199,109 @@ std::vector<OddAntiderivative> coherent_span_tables(const std::vector<EgnSpan>& 
   return tables;
 }
 
+namespace {
+
+// A span's term e^{iqZ}·F(q) (or |F(q)|²) tabulated as tabulate_odd_antiderivative
+// does, with the same 4-point rule per cell, but the phases e^{iqL} and
+// e^{iqZ} of the five nodes of each cell turned from the cell before by one
+// product (deliberate: the nodes lie on uniform grids; exact sines and
+// cosines every kRotorRun cells keep the drift below 1e-14 rad). Where
+// |qL| >= 4, F comes from the same upward recurrence as
+// span_profile_transform, fed with those phases; below, from it.
+constexpr std::size_t kRotorRun = 64;
+
+struct Rotor {
+  double c = 1.0, s = 0.0;
+  void set(double phase) {
+    c = std::cos(phase);
+    s = std::sin(phase);
+  }
+  void turn(const Rotor& by) {
+    const double nc = c * by.c - s * by.s;
+    s = c * by.s + s * by.c;
+    c = nc;
+  }
+};
+
+// F(q) for |qL| >= 4 from e^{iqL}: m_0 = (e^{iy} − 1)/(iy), m_j = (e^{iy} − j·m_{j−1})/(iy).
+Complex transform_from_phase(double L, const double* d, double y, const Rotor& e) {
+  const double inv = 1.0 / y;
+  double mr = e.s * inv, mi = (1.0 - e.c) * inv;
+  double re = d[0] * mr, im = d[0] * mi;
+  for (int j = 1; j <= 9; ++j) {
+    const double ar = e.c - j * mr, ai = e.s - j * mi;
+    mr = ai * inv;
+    mi = -ar * inv;
+    re += d[j] * mr;
+    im += d[j] * mi;
+  }
+  return Complex(L * re, L * im);
+}
+
+OddAntiderivative tabulate_span_term(const EgnSpan& span, double Z, bool power, double Y, double h_max,
+                                     std::size_t max_cells) {
+  OddAntiderivative t;
+  std::size_t cells = static_cast<std::size_t>(Y / h_max) + 1;
+  if (cells > max_cells) {
+    cells = max_cells;
+    Y = h_max * static_cast<double>(cells);
+  }
+  t.Y = Y;
+  t.h = Y / static_cast<double>(cells);
+  t.Q.resize(cells + 1);
+  t.g.resize(cells + 1);
+  const double L = span.L, h = t.h;
+  auto value = [&](double q, const Rotor& eL, const Rotor& eZ) {
+    const double y = q * L;
+    const Complex F = std::fabs(y) < 4.0 ? span_profile_transform(L, span.d, q) : transform_from_phase(L, span.d, y, eL);
+    if (power) return Complex(std::norm(F), 0.0);
+    return Complex(eZ.c * F.real() - eZ.s * F.imag(), eZ.c * F.imag() + eZ.s * F.real());
+  };
+  t.Q[0] = 0.0;
+  t.g[0] = value(0.0, Rotor(), Rotor());
+  static constexpr double x4[2] = {0.33998104358485626, 0.86113631159405258};
+  static constexpr double w4[2] = {0.65214515486254614, 0.34785484513745386};
+  // The nodes of cell k at h·(k + offset): four Gauss points and its upper edge.
+  const double offset[5] = {0.5 - 0.5 * x4[0], 0.5 + 0.5 * x4[0], 0.5 - 0.5 * x4[1], 0.5 + 0.5 * x4[1], 1.0};
+  Rotor stepL, stepZ, eL[5], eZ[5];
+  stepL.set(h * L);
+  stepZ.set(h * Z);
+  const double half = 0.5 * h;
+  for (std::size_t k = 0; k < cells; ++k) {
+    Complex v[5];
+    for (int j = 0; j < 5; ++j) {
+      const double q = h * (static_cast<double>(k) + offset[j]);
+      if (k % kRotorRun == 0) {
+        eL[j].set(q * L);
+        eZ[j].set(q * Z);
+      } else {
+        eL[j].turn(stepL);
+        eZ[j].turn(stepZ);
+      }
+      v[j] = value(q, eL[j], eZ[j]);
+    }
+    t.Q[k + 1] = t.Q[k] + (w4[0] * half) * (v[0] + v[1]) + (w4[1] * half) * (v[2] + v[3]);
+    t.g[k + 1] = v[4];
+  }
+  return t;
+}
+
+}  // namespace
+
+std::vector<PackedAntiderivative> packed_coherent_span_tables(const std::vector<EgnSpan>& spans, double q_top) {
+  std::vector<PackedAntiderivative> tables;
+  tables.reserve(spans.size());
+  for (const EgnSpan& s : spans) {
+    const double Z = s.a != 0.0 ? s.zeta / s.a : 0.0;
+    OddAntiderivative t = tabulate_span_term(s, Z, false, q_top, kCellPhase / (std::fabs(Z) + s.L), kMaxCells);
+    if (Z == 0.0) t.tail_log = Complex(0.0, s.d[0]);  // as coherent_span_tables
+    tables.emplace_back(t);
+  }
+  return tables;
+}
+
 OddAntiderivative power_span_table(const EgnSpan& s, double q_top) {
-  OddAntiderivative t = tabulate_odd_antiderivative(
-      [&](double q) { return Complex(std::norm(span_profile_transform(s.L, s.d, q)), 0.0); }, q_top,
-      kCellPhase / s.L, kPowerCells);
+  OddAntiderivative t = tabulate_span_term(s, 0.0, true, q_top, kCellPhase / s.L, kPowerCells);
   // |F|² ≈ (p(0)² + p(L)² − 2·p(0)·p(L)·cos(qL))/q²: the average part.
   const double end = profile_end(s);
   t.tail_inverse = s.d[0] * s.d[0] + end * end;

@@ -56,6 +56,10 @@ struct PackedAntiderivative {
   Complex operator()(double y) const;
 };
 
+// The tables of coherent_span_tables, packed for reading, their phases
+// turned along the table's grid (the same values to about 1e-14).
+std::vector<PackedAntiderivative> packed_coherent_span_tables(const std::vector<EgnSpan>& spans, double q_top);
+
 // Diagonal correction term: for every s,
 //   out[s] = ∫dν2 ∫df |Σ_{s'<=s} amplitude_s'·∫dν1 e^{iθ·zeta}·F(aθ)|²,  θ = ν1·ν2,
 // over f ∈ victim, f2 = f+ν2 ∈ victim, f1 = f+ν1 and f1+ν2 ∈ the interferer

@@ -249,10 +249,7 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
       for (const EgnSpan& e : own) q_top = std::fmax(q_top, 1.5 * std::fabs(e.a) * (span_max + 2.0 * rate_max) * rate_max);
       const double phi = format_Phi ? format_Phi[k] : 0.0;
       std::vector<PackedAntiderivative> coherent;
-      if (phi != 0.0) {
-        coherent.reserve(S);
-        for (const OddAntiderivative& t : coherent_span_tables(pair, q_top)) coherent.emplace_back(t);
-      }
+      if (phi != 0.0) coherent = packed_coherent_span_tables(pair, q_top);
       // |F|² depends on a span's length and profile alone: spans alike share a table.
       std::vector<OddAntiderivative> power;
       std::vector<std::size_t> power_of(S);

@@ -171,15 +171,23 @@ TEST(EgnSelfChannel, DiagonalAndSixthOrderTermsMatchDirectQuadrature) {
   }
 }
 
+// With the tables of the self-channel terms and with the packed ones whose
+// phases turn along the grid (the module's).
 TEST(EgnCrossChannel, DiagonalTermMatchesDirectQuadratureForUnequalChannels) {
   // Interferer 1.6 wide at 1.7 above a victim 1 wide, and its mirror below.
   const std::vector<EgnSpan> spans = two_spans(5.0);
   for (double delta : {1.7, -1.7}) {
-    const std::vector<nli::OddAntiderivative> tables = nli::coherent_span_tables(spans, 5.0 * 3.0 * 1.0);
-    std::vector<double> got(2);
+    const double q_top = 5.0 * 3.0 * 1.0;
+    const std::vector<nli::OddAntiderivative> tables = nli::coherent_span_tables(spans, q_top);
+    const std::vector<nli::PackedAntiderivative> packed = nli::packed_coherent_span_tables(spans, q_top);
+    std::vector<double> got(2), got_packed(2);
     nli::diagonal_integral(spans, tables, delta, 1.0, 1.6, got.data());
-    for (std::size_t s = 0; s < 2; ++s)
-      EXPECT_NEAR(got[s] / diagonal_by_quadrature(spans, s, delta, 1.0, 1.6).diagonal, 1.0, 1e-5) << delta << " " << s;
+    nli::diagonal_integral(spans.data(), packed.data(), 2, delta, 1.0, 1.6, got_packed.data());
+    for (std::size_t s = 0; s < 2; ++s) {
+      const double ref = diagonal_by_quadrature(spans, s, delta, 1.0, 1.6).diagonal;
+      EXPECT_NEAR(got[s] / ref, 1.0, 1e-5) << delta << " " << s;
+      EXPECT_NEAR(got_packed[s] / ref, 1.0, 1e-5) << delta << " " << s;
+    }
   }
 }
 
