@@ -388,29 +388,6 @@ PackedAntiderivative::PackedAntiderivative(const OddAntiderivative& t)
   }
 }
 
-Complex PackedAntiderivative::operator()(double y) const {
-  const bool negative = y < 0.0;
-  const double v = std::fabs(y);
-  Complex r;
-  if (v >= Y) {
-    if (flat_tail || v == Y) {
-      r = end;
-    } else {
-      const double l = std::log(v / Y), inv = tail_inverse * (1.0 / Y - 1.0 / v);
-      r = Complex(end.real() + tail_log.real() * l + inv, end.imag() + tail_log.imag() * l);
-    }
-  } else {
-    const double s = v * inverse_h;
-    std::size_t k = static_cast<std::size_t>(s);
-    if (k > last_cell) k = last_cell;
-    const double t = s - static_cast<double>(k), t2 = t * t, t3 = t2 * t;
-    const double h00 = 2.0 * t3 - 3.0 * t2 + 1.0, h10 = (t3 - 2.0 * t2 + t) * h;
-    const double h01 = -2.0 * t3 + 3.0 * t2, h11 = (t3 - t2) * h;
-    const double* e = edges.data() + 4 * k;
-    r = Complex(h00 * e[0] + h10 * e[2] + h01 * e[4] + h11 * e[6], h00 * e[1] + h10 * e[3] + h01 * e[5] + h11 * e[7]);
-  }
-  return negative ? Complex(-r.real(), r.imag()) : r;  // Q(−y) = −conj(Q(y))
-}
 
 void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, std::size_t count, double delta,
                        double B_i, double B_k, double* out) {

@@ -6,6 +6,7 @@
 #ifndef LINK_TOOLKIT_EGN_INTEGRALS_H
 #define LINK_TOOLKIT_EGN_INTEGRALS_H
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -53,8 +54,36 @@ struct PackedAntiderivative {
   std::size_t last_cell = 0;
   bool flat_tail = true;  // no logarithm and no 1/y beyond Y
   explicit PackedAntiderivative(const OddAntiderivative& t);
-  Complex operator()(double y) const;
+  inline Complex operator()(double y) const;
 };
+
+// Q(y), as OddAntiderivative::operator() reads it (inline: the diagonal
+// terms read it billions of times on a large link).
+inline Complex PackedAntiderivative::operator()(double y) const {
+  const bool negative = y < 0.0;
+  const double v = std::fabs(y);
+  double re, im;
+  if (v >= Y) {
+    re = end.real();
+    im = end.imag();
+    if (!flat_tail && v != Y) {
+      const double l = std::log(v / Y);
+      re += tail_log.real() * l + tail_inverse * (1.0 / Y - 1.0 / v);
+      im += tail_log.imag() * l;
+    }
+  } else {
+    const double s = v * inverse_h;
+    std::size_t k = static_cast<std::size_t>(s);
+    if (k > last_cell) k = last_cell;
+    const double t = s - static_cast<double>(k), t2 = t * t, t3 = t2 * t;
+    const double h00 = 2.0 * t3 - 3.0 * t2 + 1.0, h10 = (t3 - 2.0 * t2 + t) * h;
+    const double h01 = -2.0 * t3 + 3.0 * t2, h11 = (t3 - t2) * h;
+    const double* e = edges.data() + 4 * k;
+    re = h00 * e[0] + h10 * e[2] + h01 * e[4] + h11 * e[6];
+    im = h00 * e[1] + h10 * e[3] + h01 * e[5] + h11 * e[7];
+  }
+  return Complex(negative ? -re : re, im);  // Q(−y) = −conj(Q(y))
+}
 
 // The tables of coherent_span_tables, packed for reading, their phases
 // turned along the table's grid (the same values to about 1e-14).
