@@ -407,13 +407,23 @@ void diagonal_integral(const EgnSpan* spans, const PackedAntiderivative* tables,
   // of x, and V(−x, f' + x) = conj(V(x, f')), so |Σ|² is the same. Only
   // ν2 = x > 0 is taken, doubled.
   diagonal_nodes(rate, delta, B_i, B_k, [&](double nu2, const DiagonalRegion& r, double f, double w) {
-    Complex sum = 0.0;
-    const double hi = r.nu_hi - f, lo = r.nu_lo - f;
+    double sum_re = 0.0, sum_im = 0.0, a = NAN, inverse_k = 0.0;
+    const double hi = r.nu_hi - f, lo = r.nu_lo - f, w2 = 2.0 * w;
     for (std::size_t s = 0; s < S; ++s) {
       const double k = spans[s].a * nu2;  // q = k·ν1
-      const Complex V = k == 0.0 ? (hi - lo) * tables[s].g0 : (tables[s](k * hi) - tables[s](k * lo)) / k;
-      sum += spans[s].amplitude * V;
-      out[s] += 2.0 * w * std::norm(sum);
+      Complex V;
+      if (k == 0.0) {
+        V = (hi - lo) * tables[s].g0;
+      } else {
+        if (spans[s].a != a) {  // spans alike share the division
+          a = spans[s].a;
+          inverse_k = 1.0 / k;
+        }
+        V = (tables[s](k * hi) - tables[s](k * lo)) * inverse_k;
+      }
+      sum_re += spans[s].amplitude * V.real();
+      sum_im += spans[s].amplitude * V.imag();
+      out[s] += w2 * (sum_re * sum_re + sum_im * sum_im);
     }
   });
 }
