@@ -4,6 +4,7 @@
 #include <cmath>
 
 namespace nli {
+
 namespace {
 
 // Table cells: the integrand turns by at most this many radians per cell.
@@ -387,7 +388,6 @@ PackedAntiderivative::PackedAntiderivative(const OddAntiderivative& t)
     edges[4 * k + 3] = t.g[k].imag();
   }
 }
-
 
 void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, std::size_t count, double delta,
                        double B_i, double B_k, double* out) {
