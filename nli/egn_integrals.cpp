@@ -127,15 +127,97 @@ double product_density(double t) {
   return 2.0 * (std::log(ratio) - 2.0 * s);
 }
 
+namespace {
+
+// Whether every span of the link has the first one's length, profile and
+// dispersion and starts where the one before it ends (ζ_s = ζ_{s−1} + a·L):
+// the link function is then F(aθ)·e^{iθζ_0}·Σ_s A_s·e^{isθaL}.
+bool chain_of_alike_spans(const std::vector<EgnSpan>& spans) {
+  for (std::size_t s = 1; s < spans.size(); ++s)
+    if (!same_shape(spans[0], spans[s]) || spans[s].zeta != spans[s - 1].zeta + spans[s - 1].a * spans[s - 1].L)
+      return false;
+  return true;
+}
+
+// The t panels of the Gaussian part, shared by both of its evaluations.
+std::vector<double> sci_gaussian_edges(double rate) {
+  const double tau = rate > 0.0 ? 1.0 / rate : 0.25;
+  // Uniform panels over which the phase turns by at most 4 rad (8 nodes).
+  // μ has a logarithmic peak at 0: finer grading there than elsewhere.
+  return graded_edges(0.25, 1e-3 * kFinest * tau, 4.0 * tau, 4.0 * tau, 16 * kMaxPanels);
+}
+
+// The Gaussian part over a chain of alike spans. With w = e^{iθaL},
+// |H_s|² = |F|²·|Σ_{s'<=s} A_s'·w^{s'}|² = |F|²·Σ_m c_{s,m}·cos(m·θaL), so
+// the t integral is needed only for the moments
+//   I_m = ∫ μ(t)·|F(aB²t)|²·cos(m·aLB²t) dt,   m = 0..S−1,
+// and out[s] = Σ_m c_{s,m}·I_m with c_{s,0} = Σ A², c_{s,m} = 2·Σ A_s'·A_{s'−m}.
+// One transform, one phase and one density per node, whatever the spans.
+void sci_gaussian_alike(const std::vector<EgnSpan>& spans, double B, double* out) {
+  const std::size_t S = spans.size();
+  const EgnSpan& first = spans[0];
+  const ProfileTransform F(first.L, first.d);
+  const double kappa = first.a * first.L * B * B;  // y = θaL = κ·t
+  const std::vector<double> e = sci_gaussian_edges(phase_rate(spans) * B * B);
+  const double* x = gauss_nodes();
+  const double* wg = gauss_weights();
+  std::vector<double> I(S, 0.0);
+  // e^{iκ·half·x_k} for the panel half-width last seen: the uniform panels
+  // share it (to rounding; their nodes are placed with the shared value).
+  double half_seen = -1.0;
+  Complex offset[kGaussPoints];
+  for (std::size_t p = 0; p + 1 < e.size(); ++p) {
+    const double mid = 0.5 * (e[p] + e[p + 1]);
+    double half = 0.5 * (e[p + 1] - e[p]);
+    if (std::fabs(half - half_seen) <= 1e-13 * half) {
+      half = half_seen;
+    } else {
+      half_seen = half;
+      for (int k = 0; k < kGaussPoints; ++k) {
+        const double phase = kappa * half * x[k];
+        offset[k] = Complex(std::cos(phase), std::sin(phase));
+      }
+    }
+    const double mid_phase = kappa * mid;
+    const Complex centre(std::cos(mid_phase), std::sin(mid_phase));
+    for (int k = 0; k < kGaussPoints; ++k) {
+      const double t = mid + half * x[k];
+      const double y = kappa * t;
+      const Complex turn(centre.real() * offset[k].real() - centre.imag() * offset[k].imag(),
+                         centre.real() * offset[k].imag() + centre.imag() * offset[k].real());
+      const double weight = 2.0 * half * wg[k] * product_density(t) * std::norm(F.at(y, turn.real(), turn.imag()));
+      // cos(m·y) by the Chebyshev recurrence: its rounding grows like m²·ε.
+      const double c1 = turn.real();
+      double before = 1.0, now = c1;
+      I[0] += weight;
+      for (std::size_t m = 1; m < S; ++m) {
+        I[m] += weight * now;
+        const double next = 2.0 * c1 * now - before;
+        before = now;
+        now = next;
+      }
+    }
+  }
+  // out[s] = Σ_{s'<=s} A_s'²·I_0 + 2·Σ_{m>=1} Σ_{s'=m..s} A_s'·A_{s'−m}·I_m, built up over s.
+  std::vector<double> c(S, 0.0);
+  for (std::size_t s = 0; s < S; ++s) {
+    c[0] += spans[s].amplitude * spans[s].amplitude;
+    for (std::size_t m = 1; m <= s; ++m) c[m] += 2.0 * spans[s].amplitude * spans[s - m].amplitude;
+    double sum = 0.0;
+    for (std::size_t m = 0; m <= s; ++m) sum += c[m] * I[m];
+    out[s] = sum;
+  }
+}
+
+}  // namespace
+
 void sci_gaussian_integral(const std::vector<EgnSpan>& spans, double B, double* out) {
   const std::size_t S = spans.size();
   for (std::size_t s = 0; s < S; ++s) out[s] = 0.0;
   const double rate = phase_rate(spans) * B * B;  // radians per unit t
   if (S == 0) return;
-  const double tau = rate > 0.0 ? 1.0 / rate : 0.25;
-  // Uniform panels over which the phase turns by at most 4 rad (8 nodes).
-  // μ has a logarithmic peak at 0: finer grading there than elsewhere.
-  const std::vector<double> e = graded_edges(0.25, 1e-3 * kFinest * tau, 4.0 * tau, 4.0 * tau, 16 * kMaxPanels);
+  if (chain_of_alike_spans(spans)) return sci_gaussian_alike(spans, B, out);
+  const std::vector<double> e = sci_gaussian_edges(rate);
   // Spans of the same length, profile and dispersion share one transform per
   // node (the same operations as their own would be: the same bits).
   std::vector<std::size_t> source(S);

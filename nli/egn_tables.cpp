@@ -10,7 +10,7 @@ constexpr int kDegree = 9;
 // Below this |qL| the moments come from their power series, above it from the
 // upward recurrence, which amplifies rounding by about 9!/|qL|^9 (1.4 at 4).
 constexpr double kSeriesBelow = 4.0;
-constexpr int kSeriesTerms = 36;  // 4^36/36! < 1e-20
+constexpr int kSeriesTerms = ProfileTransform::kSeriesTerms;
 
 struct Reciprocals {
   double v[kSeriesTerms + kDegree + 2];
@@ -90,6 +90,73 @@ Complex span_profile_transform(double L, const double* d, double q) {
     }
   }
   return Complex(L * re, L * im);
+}
+
+ProfileTransform::ProfileTransform(double L, const double* d) : L_(L) {
+  static const Reciprocals inverse;
+  // p^{(k)}(1) = Σ_{j>=k} d_j·j!/(j−k)!, p^{(k)}(0) = k!·d_k; term k carries
+  // (−1)^k·(−i)^{k+1}/y^{k+1}: −i, +i, −i, … for k = 0, 2, 4, …; +1, −1, … for k = 1, 3, …
+  for (int k = 0; k <= kDegree; ++k) {
+    double at_end = 0.0, falling = 1.0;  // j!/(j−k)! for j = k: k!
+    for (int n = 2; n <= k; ++n) falling *= n;
+    const double at_start = falling * d[k];
+    for (int j = k; j <= kDegree; ++j) {
+      at_end += d[j] * falling;
+      falling = falling * (j + 1) / (j + 1 - k);
+    }
+    const double sign = (k / 2) % 2 == 0 ? 1.0 : -1.0;
+    if (k % 2 == 0) {
+      end_even_[k / 2] = -sign * at_end;
+      start_even_[k / 2] = -sign * at_start;
+    } else {
+      end_odd_[k / 2] = sign * at_end;
+      start_odd_[k / 2] = sign * at_start;
+    }
+  }
+  // The sums in span_profile_transform's order: the same bits.
+  for (int r = 0; r < kSeriesTerms; ++r) {
+    double moment = 0.0;
+    for (int j = 0; j <= kDegree; ++j) moment += d[j] * inverse.v[j + r + 1];
+    moment_[r] = moment;
+  }
+}
+
+bool ProfileTransform::uses_series(double y) { return std::fabs(y) < kSeriesBelow; }
+
+Complex ProfileTransform::series(double y) const {
+  static const Reciprocals inverse;
+  double re = 0.0, im = 0.0, t = 1.0;
+  for (int r = 0; r < kSeriesTerms; ++r) {
+    const double term = t * moment_[r];
+    switch (r % 4) {
+      case 0: re += term; break;
+      case 1: im += term; break;
+      case 2: re -= term; break;
+      default: im -= term; break;
+    }
+    t *= y * inverse.v[r + 1];
+    if (std::fabs(t) < 1e-20) break;
+  }
+  return Complex(L_ * re, L_ * im);
+}
+
+Complex ProfileTransform::expansion(double y, double c, double sn) const {
+  // With w = 1/y and v = w²: Σ_k α_k·(−i)^{k+1}·w^{k+1} = w²·odd(v) + i·w·even(v).
+  const double w = 1.0 / y, v = w * w;
+  auto poly = [v](const double* a) { return a[0] + v * (a[1] + v * (a[2] + v * (a[3] + v * a[4]))); };
+  const double end_re = v * poly(end_odd_), end_im = w * poly(end_even_);
+  const double start_re = v * poly(start_odd_), start_im = w * poly(start_even_);
+  return Complex(L_ * (c * end_re - sn * end_im - start_re), L_ * (c * end_im + sn * end_re - start_im));
+}
+
+Complex ProfileTransform::at(double y) const {
+  if (uses_series(y)) return series(y);
+  return expansion(y, std::cos(y), std::sin(y));
+}
+
+Complex ProfileTransform::at(double y, double c, double s) const {
+  if (uses_series(y)) return series(y);
+  return expansion(y, c, s);
 }
 
 std::vector<double> graded_edges(double top, double finest, double uniform_from, double width,

@@ -72,12 +72,18 @@ std::vector<EgnSpan> two_spans(double a) {
 }
 
 TEST(EgnTransform, AgreesWithQuadratureOnBothSidesOfTheSeriesSwitch) {
-  const EgnSpan s = span_with(2.0, 0.0, 0.0, 1.0, pumped());
-  for (double y : {0.0, 1e-9, 0.7, 3.999, 4.001, 11.0, 63.0, -5.0}) {
-    const double q = y / s.L;
-    const Complex ref = transform_by_quadrature(s, q);
-    const Complex got = nli::span_profile_transform(s.L, s.d, q);
-    EXPECT_LT(std::abs(got - ref), 1e-12 * s.L) << "qL = " << y;
+  // Both profiles; the lossy one has all ten coefficients, so every term of
+  // the integration by parts is exercised.
+  for (const std::vector<double>& d : {pumped(), lossy()}) {
+    const EgnSpan s = span_with(2.0, 0.0, 0.0, 1.0, d);
+    const nli::ProfileTransform F(s.L, s.d);
+    for (double y : {0.0, 1e-9, 0.7, 3.999, 4.001, 11.0, 63.0, -5.0, -40.0}) {
+      const double q = y / s.L;
+      const Complex ref = transform_by_quadrature(s, q);
+      EXPECT_LT(std::abs(nli::span_profile_transform(s.L, s.d, q) - ref), 1e-12 * s.L) << "qL = " << y;
+      EXPECT_LT(std::abs(F.at(y) - ref), 1e-12 * s.L) << "qL = " << y;
+      EXPECT_LT(std::abs(F.at(y, std::cos(y), std::sin(y)) - ref), 1e-12 * s.L) << "qL = " << y;
+    }
   }
 }
 
@@ -119,6 +125,19 @@ TEST(EgnSelfChannel, GaussianPartMatchesTheTripleIntegralOverTheTrueRegion) {
     const double ref = self_gaussian_by_quadrature(spans, s, B) / (B * B * B);
     EXPECT_NEAR(got[s] / ref, 1.0, 1e-6) << "spans 0.." << s;
   }
+}
+
+TEST(EgnSelfChannel, GaussianPartOfAlikeSpansMatchesTheTripleIntegral) {
+  // Three spans of one fibre and profile, each starting where the one before
+  // ends, with unequal launch powers: the integral runs over moments of the
+  // span phase rather than span by span.
+  const double B = 1.0, a = 7.0;
+  const std::vector<EgnSpan> spans = {span_with(1.0, a, 0.0, 1.0, pumped()), span_with(1.0, a, a, 0.6, pumped()),
+                                      span_with(1.0, a, 2.0 * a, 1.3, pumped())};
+  std::vector<double> got(3);
+  nli::sci_gaussian_integral(spans, B, got.data());
+  for (std::size_t s = 0; s < 3; ++s)
+    EXPECT_NEAR(got[s] / (self_gaussian_by_quadrature(spans, s, B) / (B * B * B)), 1.0, 1e-6) << "spans 0.." << s;
 }
 
 // Diagonal terms by quadrature: ∫dν2 ∫df |∫dν1 H|² and ∫df |∫dν2 ∫dν1 H|².
