@@ -265,20 +265,94 @@ void sci_gaussian_integral(const std::vector<EgnSpan>& spans, double B, double* 
   }
 }
 
+namespace {
+
+// e^{i·step·(n + offset)} for n = 0, 1, 2, … by one product per step,
+// computed afresh every kAnchorEvery steps so that rounding cannot build up
+// (below 1e-14 rad between anchors).
+class PhaseWalk {
+ public:
+  PhaseWalk(double step, double offset) : step_(step), offset_(offset) {}
+  Complex next() {
+    if (n_ % kAnchorEvery == 0) {
+      const double phase = step_ * (static_cast<double>(n_) + offset_);
+      now_ = Complex(std::cos(phase), std::sin(phase));
+      if (n_ == 0) turn_ = Complex(std::cos(step_), std::sin(step_));
+    } else {
+      now_ = Complex(now_.real() * turn_.real() - now_.imag() * turn_.imag(),
+                     now_.real() * turn_.imag() + now_.imag() * turn_.real());
+    }
+    ++n_;
+    return now_;
+  }
+
+ private:
+  static constexpr std::size_t kAnchorEvery = 64;
+  double step_, offset_;
+  std::size_t n_ = 0;
+  Complex now_, turn_;
+};
+
+// One span's table of ∫_0^q e^{iq'Z}·F(q') dq': the cells and 4-point
+// Gauss-Legendre rule of tabulate_odd_antiderivative, with the phases e^{iqZ}
+// and e^{iqL} of its nodes walked from cell to cell rather than computed at
+// each (the nodes of one place in the cell lie on a uniform grid).
+OddAntiderivative coherent_span_table(const EgnSpan& s, double q_top) {
+  const double Z = s.a != 0.0 ? s.zeta / s.a : 0.0;  // accumulated length in this span's units
+  const double h_max = kCellPhase / (std::fabs(Z) + s.L);
+  OddAntiderivative t;
+  std::size_t cells = static_cast<std::size_t>(q_top / h_max) + 1;
+  double Y = q_top;
+  if (cells > kMaxCells) {
+    cells = kMaxCells;
+    Y = h_max * static_cast<double>(cells);
+  }
+  t.Y = Y;
+  t.h = Y / static_cast<double>(cells);
+  t.Q.resize(cells + 1);
+  t.g.resize(cells + 1);
+  const ProfileTransform F(s.L, s.d);
+  const double h = t.h;
+  static constexpr double x4[2] = {0.33998104358485626, 0.86113631159405258};
+  static constexpr double w4[2] = {0.65214515486254614, 0.34785484513745386};
+  // Places in the cell, as fractions of h: the four nodes and the right edge.
+  const double place[5] = {0.5 - 0.5 * x4[1], 0.5 - 0.5 * x4[0], 0.5 + 0.5 * x4[0], 0.5 + 0.5 * x4[1], 1.0};
+  const double weight[4] = {w4[1], w4[0], w4[0], w4[1]};
+  std::vector<PhaseWalk> across, along;  // e^{iqZ}, e^{iqL}
+  for (double u : place) {
+    across.emplace_back(h * Z, u);
+    along.emplace_back(h * s.L, u);
+  }
+  auto g = [&](int j, double k) {
+    const double q = h * (k + place[j]), y = q * s.L;
+    const Complex turn = along[j].next(), phase = across[j].next();
+    const Complex f = F.at(y, turn.real(), turn.imag());
+    return Complex(phase.real() * f.real() - phase.imag() * f.imag(), phase.real() * f.imag() + phase.imag() * f.real());
+  };
+  t.Q[0] = 0.0;
+  t.g[0] = F.at(0.0);
+  const double half = 0.5 * h;
+  for (std::size_t k = 0; k < cells; ++k) {
+    const double kk = static_cast<double>(k);
+    Complex v[4];
+    for (int j = 0; j < 4; ++j) v[j] = g(j, kk);
+    // In the order of tabulate_odd_antiderivative's sum.
+    const Complex sum = (weight[1] * half) * (v[1] + v[2]) + (weight[0] * half) * (v[0] + v[3]);
+    t.Q[k + 1] = t.Q[k] + sum;
+    t.g[k + 1] = g(4, kk);
+  }
+  // Beyond the table only the first span keeps a non-oscillating part,
+  // F(q) ≈ i·p(0)/q; the others turn with e^{iqZ} and average out.
+  if (Z == 0.0) t.tail_log = Complex(0.0, s.d[0]);
+  return t;
+}
+
+}  // namespace
+
 std::vector<OddAntiderivative> coherent_span_tables(const std::vector<EgnSpan>& spans, double q_top) {
   std::vector<OddAntiderivative> tables;
   tables.reserve(spans.size());
-  for (const EgnSpan& s : spans) {
-    const double Z = s.a != 0.0 ? s.zeta / s.a : 0.0;  // accumulated length in this span's units
-    const double h = kCellPhase / (std::fabs(Z) + s.L);
-    OddAntiderivative t = tabulate_odd_antiderivative(
-        [&](double q) { return Complex(std::cos(q * Z), std::sin(q * Z)) * span_profile_transform(s.L, s.d, q); },
-        q_top, h, kMaxCells);
-    // Beyond the table only the first span keeps a non-oscillating part,
-    // F(q) ≈ i·p(0)/q; the others turn with e^{iqZ} and average out.
-    if (Z == 0.0) t.tail_log = Complex(0.0, s.d[0]);
-    tables.push_back(std::move(t));
-  }
+  for (const EgnSpan& s : spans) tables.push_back(coherent_span_table(s, q_top));
   return tables;
 }
 
@@ -646,6 +720,31 @@ void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<
   const double rate = phase_rate(spans);
   const double h = 0.5 * B;
   std::vector<Complex> V(S);
+  // Over a chain of alike spans the span terms are e^{iθζ_0}·F(aθ)·w^s with
+  // w = e^{iθaL}: one transform and one phase per node give them all, exactly
+  // (the common e^{iθζ_0} leaves every |Σ|² as it is and is left out).
+  const bool alike = chain_of_alike_spans(spans);
+  const ProfileTransform F = alike ? ProfileTransform(spans[0].L, spans[0].d) : ProfileTransform();
+  const double aL = alike ? spans[0].a * spans[0].L : 0.0;
+  auto add_span_terms = [&](double theta, double w1) {
+    if (alike) {
+      const double y = aL * theta, c = std::cos(y), sn = std::sin(y);
+      const Complex f = F.at(y, c, sn);
+      double zr = w1 * f.real(), zi = w1 * f.imag();
+      for (std::size_t s = 0; s < S; ++s) {
+        V[s] += spans[s].amplitude * Complex(zr, zi);
+        const double next_r = zr * c - zi * sn;
+        zi = zr * sn + zi * c;
+        zr = next_r;
+      }
+      return;
+    }
+    for (std::size_t s = 0; s < S; ++s) {
+      Complex g = tables[s].value(spans[s].a * theta);
+      if (std::isnan(g.real())) g = span_term(spans[s], theta);
+      V[s] += (w1 * spans[s].amplitude) * g;
+    }
+  };
   // σ = f3 − f over [−B, B]; for each σ, f with f and f+σ in the channel;
   // ν1 with f1 = f+ν1 and f2 = f+σ−ν1 in the channel.
   const std::size_t sigma_panels = panels_for(2.0 * B, B * rate, 4.0, kAntidiagonalPanels);
@@ -655,14 +754,7 @@ void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<
       const double lo = std::fmax(-h - f, f + sigma - h), hi = std::fmin(h - f, f + sigma + h);
       std::fill(V.begin(), V.end(), Complex(0.0));
       const std::size_t np = panels_for(hi - lo, 2.0 * B * rate, 4.0, 4 * kAntidiagonalPanels);
-      over(lo, hi, np, [&](double nu1, double w1) {
-        const double theta = nu1 * (sigma - nu1);
-        for (std::size_t s = 0; s < S; ++s) {
-          Complex g = tables[s].value(spans[s].a * theta);
-          if (std::isnan(g.real())) g = span_term(spans[s], theta);
-          V[s] += (w1 * spans[s].amplitude) * g;
-        }
-      });
+      over(lo, hi, np, [&](double nu1, double w1) { add_span_terms(nu1 * (sigma - nu1), w1); });
       Complex sum = 0.0;
       for (std::size_t s = 0; s < S; ++s) {
         sum += V[s];

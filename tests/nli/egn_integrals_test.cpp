@@ -71,6 +71,13 @@ std::vector<EgnSpan> two_spans(double a) {
   return {span_with(1.0, a, 0.0, 1.0, lossy()), span_with(1.0, a, a * 1.0, 0.8, pumped())};
 }
 
+// Three spans of one fibre and profile, each starting where the one before
+// ends, with unequal launch powers.
+std::vector<EgnSpan> alike_spans(double a) {
+  return {span_with(1.0, a, 0.0, 1.0, pumped()), span_with(1.0, a, a, 0.6, pumped()),
+          span_with(1.0, a, 2.0 * a, 1.3, pumped())};
+}
+
 TEST(EgnTransform, AgreesWithQuadratureOnBothSidesOfTheSeriesSwitch) {
   // Both profiles; the lossy one has all ten coefficients, so every term of
   // the integration by parts is exercised.
@@ -128,12 +135,9 @@ TEST(EgnSelfChannel, GaussianPartMatchesTheTripleIntegralOverTheTrueRegion) {
 }
 
 TEST(EgnSelfChannel, GaussianPartOfAlikeSpansMatchesTheTripleIntegral) {
-  // Three spans of one fibre and profile, each starting where the one before
-  // ends, with unequal launch powers: the integral runs over moments of the
-  // span phase rather than span by span.
-  const double B = 1.0, a = 7.0;
-  const std::vector<EgnSpan> spans = {span_with(1.0, a, 0.0, 1.0, pumped()), span_with(1.0, a, a, 0.6, pumped()),
-                                      span_with(1.0, a, 2.0 * a, 1.3, pumped())};
+  // The integral runs over moments of the span phase rather than span by span.
+  const double B = 1.0;
+  const std::vector<EgnSpan> spans = alike_spans(7.0);
   std::vector<double> got(3);
   nli::sci_gaussian_integral(spans, B, got.data());
   for (std::size_t s = 0; s < 3; ++s)
@@ -249,12 +253,14 @@ TEST(EgnCrossChannel, GaussianPartMatchesDirectQuadrature) {
 TEST(EgnSelfChannel, AntidiagonalTermMatchesQuadratureInTheOriginalVariables) {
   // ∫df ∫df3 |∫df1 H((f1−f)(f+f3−f1−f))|² with f, f1, f3 and f2 = f+f3−f1 in
   // the channel, written out in f1 and f3 rather than ν1 and σ.
+  // Two unlike spans (read from the tables), then a chain of three alike
+  // ones (span terms from one transform and the span phase).
   const double B = 1.0, h = 0.5;
-  const std::vector<EgnSpan> spans = two_spans(4.0);
-  std::vector<double> got(2);
+  for (const std::vector<EgnSpan>& spans : {two_spans(4.0), alike_spans(4.0)}) {
+  std::vector<double> got(spans.size());
   nli::antidiagonal_integral(spans, nli::coherent_span_tables(spans, 2.0 * 4.0 * B * B), B, got.data());
   const int n = 5;
-  for (std::size_t s = 0; s < 2; ++s) {
+  for (std::size_t s = 0; s < spans.size(); ++s) {
     const double ref = quad<double>(-h, h, n, [&](double f) {
       return quad<double>(-h, h, n, [&](double f3) {
         const double lo = std::fmax(-h, f + f3 - h), hi = std::fmin(h, f + f3 + h);
@@ -265,7 +271,8 @@ TEST(EgnSelfChannel, AntidiagonalTermMatchesQuadratureInTheOriginalVariables) {
     });
     // Its panels are capped (egn_integrals.cpp): 0.06 % here, far below what
     // the term weighs in the interference.
-    EXPECT_NEAR(got[s] / ref, 1.0, 1e-3) << s;
+    EXPECT_NEAR(got[s] / ref, 1.0, 1e-3) << spans.size() << " spans, " << s;
+  }
   }
 }
 
