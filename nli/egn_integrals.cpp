@@ -676,6 +676,63 @@ double cross_gaussian_integral(const EgnSpan& span, const OddAntiderivative& tab
   return 2.0 * total;
 }
 
+namespace {
+
+// A coherent table read as OddAntiderivative::operator() reads it, with the
+// cell width's reciprocal kept and the logarithm of the tail taken only where
+// the tail has one (the first span's table).
+class CoherentTableReader {
+ public:
+  explicit CoherentTableReader(const OddAntiderivative& t)
+      : Q_(t.Q.data()), g_(t.g.data()), last_(t.Q.size() - 2), h_(t.h), inverse_h_(1.0 / t.h), Y_(t.Y),
+        end_(t.Q.back()), tail_log_(t.tail_log), tail_inverse_(t.tail_inverse) {}
+
+  Complex operator()(double y) const {
+    const double x = std::fabs(y);
+    Complex v;
+    if (x >= Y_) {
+      v = end_;
+      if (x > Y_) {
+        double re = v.real(), im = v.imag();
+        if (tail_log_ != Complex(0.0)) {
+          const double l = std::log(x / Y_);
+          re += tail_log_.real() * l;
+          im += tail_log_.imag() * l;
+        }
+        if (tail_inverse_ != 0.0) re += tail_inverse_ * (1.0 / Y_ - 1.0 / x);
+        v = Complex(re, im);
+      }
+    } else {
+      const double s = x * inverse_h_;
+      std::size_t k = static_cast<std::size_t>(s);
+      if (k > last_) k = last_;
+      const double t = s - static_cast<double>(k);
+      const double t2 = t * t, t3 = t2 * t;
+      const double h00 = 2.0 * t3 - 3.0 * t2 + 1.0, h10 = (t3 - 2.0 * t2 + t) * h_;
+      const double h01 = -2.0 * t3 + 3.0 * t2, h11 = (t3 - t2) * h_;
+      const Complex &q0 = Q_[k], &q1 = Q_[k + 1], &g0 = g_[k], &g1 = g_[k + 1];
+      v = Complex(h00 * q0.real() + h10 * g0.real() + h01 * q1.real() + h11 * g1.real(),
+                  h00 * q0.imag() + h10 * g0.imag() + h01 * q1.imag() + h11 * g1.imag());
+    }
+    return y < 0.0 ? -std::conj(v) : v;  // Q(−y) = −conj(Q(y))
+  }
+
+ private:
+  const Complex *Q_, *g_;
+  std::size_t last_;
+  double h_, inverse_h_, Y_;
+  Complex end_, tail_log_;
+  double tail_inverse_;
+};
+
+// ν2 panels of the self-channel correction terms: below a hundredth of the
+// scale the integrand is flat (a finer start moves the terms by < 1e-8), and
+// panels of two scales in the uniform part move them by < 1e-8 too.
+constexpr double kCorrectionFinest = 1e-2;
+constexpr double kCorrectionWidth = 2.0;
+
+}  // namespace
+
 void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
                                        const std::vector<OddAntiderivative>& tables, double B, double* diagonal,
                                        double* sixth) {
@@ -685,13 +742,17 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
   const double h = 0.5 * B;
   const double scale = rate > 0.0 ? 1.0 / (h * rate) : B;
   std::vector<Complex> W(S);
+  std::vector<CoherentTableReader> read;
+  read.reserve(S);
+  for (const OddAntiderivative& t : tables) read.emplace_back(t);
   // f outer, ν2 inner on both sides of 0 (f + ν2 in the channel), graded towards 0.
   gauss_panels(-h, h, 4, [&](double f, double wf) {
     std::fill(W.begin(), W.end(), Complex(0.0));
     for (int sign = -1; sign <= 1; sign += 2) {
       const double top = sign > 0 ? h - f : h + f;
       const std::vector<double> e =
-          graded_edges(top, kFinest * scale, 4.0 * scale, scale, kMaxPanels, kResolvedScales * scale);
+          graded_edges(top, kCorrectionFinest * scale, 4.0 * scale, kCorrectionWidth * scale, kMaxPanels,
+                       kResolvedScales * scale);
       for (std::size_t p = 0; p + 1 < e.size(); ++p) {
         gauss_panels(e[p], e[p + 1], 1, [&](double x, double wx) {
           const double nu2 = sign * x;
@@ -701,7 +762,7 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
             const EgnSpan& sp = spans[s];
             const double k = sp.a * nu2;
             const Complex V = k == 0.0 ? (r.nu_hi - r.nu_lo) * tables[s].g[0]
-                                       : (tables[s](k * (r.nu_hi - f)) - tables[s](k * (r.nu_lo - f))) / k;
+                                       : (read[s](k * (r.nu_hi - f)) - read[s](k * (r.nu_lo - f))) / k;
             sum += sp.amplitude * V;
             diagonal[s] += wf * wx * std::norm(sum);
             W[s] += wx * sum;

@@ -89,6 +89,33 @@ std::vector<EgnSpan> sub_link(const std::vector<EgnSpan>& spans, std::size_t fir
   return sub;
 }
 
+// The order in which a pool of `workers` should take tasks of the given
+// costs: the pool gives each worker a contiguous block of indices, so the
+// costliest tasks go first, each to the block with the least cost so far
+// that has room. It depends on the costs and the pool size alone; each
+// task's result does not depend on where it runs.
+std::vector<std::size_t> balanced_order(const std::vector<double>& cost, std::size_t workers) {
+  const std::size_t n = cost.size();
+  std::vector<std::size_t> by_cost(n);
+  for (std::size_t i = 0; i < n; ++i) by_cost[i] = i;
+  std::stable_sort(by_cost.begin(), by_cost.end(), [&](std::size_t x, std::size_t y) { return cost[x] > cost[y]; });
+  std::vector<std::vector<std::size_t>> block(workers);
+  std::vector<double> load(workers, 0.0);
+  for (std::size_t i : by_cost) {
+    std::size_t best = workers;
+    for (std::size_t w = 0; w < workers; ++w) {
+      const std::size_t room = n * (w + 1) / workers - n * w / workers;
+      if (block[w].size() < room && (best == workers || load[w] < load[best])) best = w;
+    }
+    block[best].push_back(i);
+    load[best] += cost[i];
+  }
+  std::vector<std::size_t> order;
+  order.reserve(n);
+  for (const auto& b : block) order.insert(order.end(), b.begin(), b.end());
+  return order;
+}
+
 std::vector<SpanDispersion> dispersions(std::size_t S, const double* b2, const double* b3, const double* b4) {
   std::vector<SpanDispersion> d(S);
   for (std::size_t s = 0; s < S; ++s) d[s] = span_dispersion(b2[s], b3[s], b4[s]);
@@ -121,10 +148,12 @@ EgnCost sci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size
     per_channel += S * (b.table_cells * kCellOperations +
                         (b.self_correction + b.antidiagonal) * kTableReadOperations);
   cost.operations = C * per_channel;
-  // The γ table and, per thread, a channel's spans, partial sums and tables.
-  const double per_thread = S * (sizeof(EgnSpan) + 8.0 * sizeof(double)) +
+  // The γ table, the channels' costs and order and, per thread, a channel's
+  // spans, partial sums, moments, table readers (12 doubles each) and tables.
+  const double per_thread = S * (sizeof(EgnSpan) + 24.0 * sizeof(double)) +
                             (formats ? S * b.table_cells * kTableCellBytes : 0.0) + parallel::kBytesPerThread;
-  cost.bytes = S * C * sizeof(double) + C * sizeof(double) + S * sizeof(SpanDispersion) + T * per_thread;
+  cost.bytes = S * C * sizeof(double) + 5.0 * C * sizeof(double) + S * sizeof(SpanDispersion) +
+               T * (per_thread + sizeof(std::vector<std::size_t>) + sizeof(double));
   return cost;
 }
 
@@ -166,7 +195,20 @@ void compute_sci_egn(const SciFields& in, const double* format_Phi, double* sci,
     for (std::size_t ch = 0; ch < C; ++ch) gamma[s + ch * S] = g[ch];
   }
   parallel::ThreadPool pool(threads);
-  pool.run(C, [&](std::size_t ch, std::size_t) {
+  // A channel's cost: the Gaussian part's panels grow with its phase rate;
+  // the format terms (capped tables and panels) cost about the same for
+  // every channel, some 10^4 such panels.
+  std::vector<double> cost(C);
+  for (std::size_t ch = 0; ch < C; ++ch) {
+    double rate = 0.0;
+    for (std::size_t s = 0; s < S; ++s)
+      rate += std::fabs(kFourPiSquared * effective_beta2(disp[s], in.center_signal[ch] - in.freq_beta)) * in.Ls_km[s];
+    cost[ch] = rate * 1000.0 * in.CH_BR[ch] * in.CH_BR[ch] / 16.0 + ((format_Phi && format_Phi[ch] != 0.0) ? 1e4 : 0.0);
+    if (!std::isfinite(cost[ch])) cost[ch] = 0.0;  // keeps the sort's order strict
+  }
+  const std::vector<std::size_t> order = balanced_order(cost, pool.size());
+  pool.run(C, [&](std::size_t task, std::size_t) {
+    const std::size_t ch = order[task];
     const double* P = in.P_signal_W + ch * rows;
     const double B = in.CH_BR[ch];
     std::vector<double> amplitude(S);
