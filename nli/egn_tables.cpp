@@ -113,31 +113,30 @@ ProfileTransform::ProfileTransform(double L, const double* d) : L_(L) {
       start_odd_[k / 2] = sign * at_start;
     }
   }
-  // The sums in span_profile_transform's order: the same bits.
+  double factorial = 1.0;  // r!
   for (int r = 0; r < kSeriesTerms; ++r) {
+    if (r > 0) factorial *= r;
     double moment = 0.0;
     for (int j = 0; j <= kDegree; ++j) moment += d[j] * inverse.v[j + r + 1];
-    moment_[r] = moment;
+    const double sign = (r / 2) % 2 == 0 ? 1.0 : -1.0;  // i^r = ±1 (r even) or ±i (r odd)
+    (r % 2 == 0 ? series_even_ : series_odd_)[r / 2] = sign * moment / factorial;
   }
 }
 
 bool ProfileTransform::uses_series(double y) { return std::fabs(y) < kSeriesBelow; }
 
 Complex ProfileTransform::series(double y) const {
-  static const Reciprocals inverse;
-  double re = 0.0, im = 0.0, t = 1.0;
-  for (int r = 0; r < kSeriesTerms; ++r) {
-    const double term = t * moment_[r];
-    switch (r % 4) {
-      case 0: re += term; break;
-      case 1: im += term; break;
-      case 2: re -= term; break;
-      default: im -= term; break;
-    }
-    t *= y * inverse.v[r + 1];
-    if (std::fabs(t) < 1e-20) break;
+  // Σ_r (iy)^r/r!·moment_r up to the first r with |y|^r/r! < 1e-20, as
+  // span_profile_transform stops (a few terms more at most).
+  const double x = std::fabs(y);
+  const int terms = x < 0.125 ? 12 : x < 0.5 ? 18 : x < 1.0 ? 22 : x < 2.0 ? 28 : kSeriesTerms;
+  const double v = y * y;
+  double re = 0.0, im = 0.0;
+  for (int m = terms / 2 - 1; m >= 0; --m) {
+    re = re * v + series_even_[m];
+    im = im * v + series_odd_[m];
   }
-  return Complex(L_ * re, L_ * im);
+  return Complex(L_ * re, L_ * (y * im));
 }
 
 Complex ProfileTransform::expansion(double y, double c, double sn) const {

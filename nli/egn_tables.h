@@ -17,14 +17,15 @@ using Complex = std::complex<double>;
 // (d: unit-span coefficients), any real q (rad/m).
 Complex span_profile_transform(double L, const double* d, double q);
 
-// The same transform for one span evaluated many times: the power series'
-// moments Σ_j d_j/(j+r+1) are formed once (the same operations as
-// span_profile_transform, so the same bits), and a caller that already has
-// e^{iqL} passes it in rather than having it computed again. Above the
-// series' range it integrates by parts to the end,
+// The same transform for one span evaluated many times, its coefficients
+// formed once, and a caller that already has e^{iqL} passes it in rather
+// than having it computed again. Both branches give span_profile_transform's
+// values to rounding, in short independent polynomials rather than its
+// chains of dependent steps: below |qL| = 4 the power series (moments
+// Σ_j d_j/(j+r+1), real and imaginary parts as polynomials in y²), above it
+// the integration by parts to the end,
 //   ∫_0^1 p(u)·e^{iyu} du = Σ_k (−1)^k·[p^{(k)}(1)·e^{iy} − p^{(k)}(0)]/(iy)^{k+1},
-// the recurrence's result in four short independent polynomials in 1/y²
-// rather than its chain of ten dependent steps (the same value to rounding).
+// the upward recurrence's result as four polynomials in 1/y².
 class ProfileTransform {
  public:
   static constexpr int kSeriesTerms = 36;  // 4^36/36! < 1e-20
@@ -42,7 +43,9 @@ class ProfileTransform {
   Complex series(double y) const;
   Complex expansion(double y, double c, double s) const;
   double L_ = 0.0;
-  double moment_[kSeriesTerms] = {};
+  // (−1)^m·moment_{2m}/(2m)! and (−1)^m·moment_{2m+1}/(2m+1)!: the series'
+  // real and imaginary parts as polynomials in y².
+  double series_even_[kSeriesTerms / 2] = {}, series_odd_[kSeriesTerms / 2] = {};
   // (−1)^k·p^{(k)} at u = 1 (end) and u = 0 (start), k even and odd, with the
   // signs of (−i)^{k+1} folded in: coefficients of polynomials in 1/y².
   double end_even_[5] = {}, end_odd_[5] = {}, start_even_[5] = {}, start_odd_[5] = {};

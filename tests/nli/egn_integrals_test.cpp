@@ -84,7 +84,7 @@ TEST(EgnTransform, AgreesWithQuadratureOnBothSidesOfTheSeriesSwitch) {
   for (const std::vector<double>& d : {pumped(), lossy()}) {
     const EgnSpan s = span_with(2.0, 0.0, 0.0, 1.0, d);
     const nli::ProfileTransform F(s.L, s.d);
-    for (double y : {0.0, 1e-9, 0.7, 3.999, 4.001, 11.0, 63.0, -5.0, -40.0}) {
+    for (double y : {0.0, 1e-9, 0.3, 0.7, 1.5, 3.999, 4.001, 11.0, 63.0, -5.0, -40.0}) {
       const double q = y / s.L;
       const Complex ref = transform_by_quadrature(s, q);
       EXPECT_LT(std::abs(nli::span_profile_transform(s.L, s.d, q) - ref), 1e-12 * s.L) << "qL = " << y;
