@@ -267,36 +267,12 @@ void sci_gaussian_integral(const std::vector<EgnSpan>& spans, double B, double* 
 
 namespace {
 
-// e^{i·step·(n + offset)} for n = 0, 1, 2, … by one product per step,
-// computed afresh every kAnchorEvery steps so that rounding cannot build up
-// (below 1e-14 rad between anchors).
-class PhaseWalk {
- public:
-  PhaseWalk(double step, double offset) : step_(step), offset_(offset) {}
-  Complex next() {
-    if (n_ % kAnchorEvery == 0) {
-      const double phase = step_ * (static_cast<double>(n_) + offset_);
-      now_ = Complex(std::cos(phase), std::sin(phase));
-      if (n_ == 0) turn_ = Complex(std::cos(step_), std::sin(step_));
-    } else {
-      now_ = Complex(now_.real() * turn_.real() - now_.imag() * turn_.imag(),
-                     now_.real() * turn_.imag() + now_.imag() * turn_.real());
-    }
-    ++n_;
-    return now_;
-  }
-
- private:
-  static constexpr std::size_t kAnchorEvery = 64;
-  double step_, offset_;
-  std::size_t n_ = 0;
-  Complex now_, turn_;
-};
-
 // One span's table of ∫_0^q e^{iq'Z}·F(q') dq': the cells and 4-point
-// Gauss-Legendre rule of tabulate_odd_antiderivative, with the phases e^{iqZ}
-// and e^{iqL} of its nodes walked from cell to cell rather than computed at
-// each (the nodes of one place in the cell lie on a uniform grid).
+// Gauss-Legendre rule of tabulate_odd_antiderivative. The nodes of one place
+// in the cell lie on a uniform grid, so their phases e^{iqZ} and e^{iqL} are
+// turned from cell to cell by one product, computed afresh every 64 cells so
+// that rounding cannot build up (below 1e-14 rad between anchors), and the
+// five points of a cell are evaluated together.
 OddAntiderivative coherent_span_table(const EgnSpan& s, double q_top) {
   const double Z = s.a != 0.0 ? s.zeta / s.a : 0.0;  // accumulated length in this span's units
   const double h_max = kCellPhase / (std::fabs(Z) + s.L);
@@ -316,30 +292,43 @@ OddAntiderivative coherent_span_table(const EgnSpan& s, double q_top) {
   static constexpr double x4[2] = {0.33998104358485626, 0.86113631159405258};
   static constexpr double w4[2] = {0.65214515486254614, 0.34785484513745386};
   // Places in the cell, as fractions of h: the four nodes and the right edge.
-  const double place[5] = {0.5 - 0.5 * x4[1], 0.5 - 0.5 * x4[0], 0.5 + 0.5 * x4[0], 0.5 + 0.5 * x4[1], 1.0};
-  const double weight[4] = {w4[1], w4[0], w4[0], w4[1]};
-  std::vector<PhaseWalk> across, along;  // e^{iqZ}, e^{iqL}
-  for (double u : place) {
-    across.emplace_back(h * Z, u);
-    along.emplace_back(h * s.L, u);
-  }
-  auto g = [&](int j, double k) {
-    const double q = h * (k + place[j]), y = q * s.L;
-    const Complex turn = along[j].next(), phase = across[j].next();
-    const Complex f = F.at(y, turn.real(), turn.imag());
-    return Complex(phase.real() * f.real() - phase.imag() * f.imag(), phase.real() * f.imag() + phase.imag() * f.real());
-  };
+  constexpr std::size_t kPoints = 5;
+  const double place[kPoints] = {0.5 - 0.5 * x4[1], 0.5 - 0.5 * x4[0], 0.5 + 0.5 * x4[0], 0.5 + 0.5 * x4[1], 1.0};
+  constexpr std::size_t kAnchorEvery = 64;
+  const Complex turn_Z(std::cos(h * Z), std::sin(h * Z)), turn_L(std::cos(h * s.L), std::sin(h * s.L));
+  double Zr[kPoints], Zi[kPoints], Lr[kPoints], Li[kPoints], y[kPoints], Fr[kPoints], Fi[kPoints];
   t.Q[0] = 0.0;
   t.g[0] = F.at(0.0);
   const double half = 0.5 * h;
   for (std::size_t k = 0; k < cells; ++k) {
     const double kk = static_cast<double>(k);
-    Complex v[4];
-    for (int j = 0; j < 4; ++j) v[j] = g(j, kk);
+    for (std::size_t j = 0; j < kPoints; ++j) y[j] = h * (kk + place[j]) * s.L;
+    if (k % kAnchorEvery == 0) {
+      for (std::size_t j = 0; j < kPoints; ++j) {
+        const double u = h * (kk + place[j]);
+        Zr[j] = std::cos(u * Z);
+        Zi[j] = std::sin(u * Z);
+        Lr[j] = std::cos(u * s.L);
+        Li[j] = std::sin(u * s.L);
+      }
+    } else {
+      for (std::size_t j = 0; j < kPoints; ++j) {
+        const double zr = Zr[j] * turn_Z.real() - Zi[j] * turn_Z.imag();
+        Zi[j] = Zr[j] * turn_Z.imag() + Zi[j] * turn_Z.real();
+        Zr[j] = zr;
+        const double lr = Lr[j] * turn_L.real() - Li[j] * turn_L.imag();
+        Li[j] = Lr[j] * turn_L.imag() + Li[j] * turn_L.real();
+        Lr[j] = lr;
+      }
+    }
+    F.at(kPoints, y, Lr, Li, Fr, Fi);
+    Complex v[kPoints];
+    for (std::size_t j = 0; j < kPoints; ++j)
+      v[j] = Complex(Zr[j] * Fr[j] - Zi[j] * Fi[j], Zr[j] * Fi[j] + Zi[j] * Fr[j]);
     // In the order of tabulate_odd_antiderivative's sum.
-    const Complex sum = (weight[1] * half) * (v[1] + v[2]) + (weight[0] * half) * (v[0] + v[3]);
+    const Complex sum = (w4[0] * half) * (v[1] + v[2]) + (w4[1] * half) * (v[0] + v[3]);
     t.Q[k + 1] = t.Q[k] + sum;
-    t.g[k + 1] = g(4, kk);
+    t.g[k + 1] = v[4];
   }
   // Beyond the table only the first span keeps a non-oscillating part,
   // F(q) ≈ i·p(0)/q; the others turn with e^{iqZ} and average out.
@@ -757,14 +746,25 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
         gauss_panels(e[p], e[p + 1], 1, [&](double x, double wx) {
           const double nu2 = sign * x;
           const DiagonalRegion r = diagonal_region(nu2, 0.0, B, B);
+          const double wfx = wf * wx;
           Complex sum = 0.0;
+          double k_seen = NAN, inverse_k = 0.0;  // spans alike share k = a·ν2 and its reciprocal
           for (std::size_t s = 0; s < S; ++s) {
             const EgnSpan& sp = spans[s];
             const double k = sp.a * nu2;
-            const Complex V = k == 0.0 ? (r.nu_hi - r.nu_lo) * tables[s].g[0]
-                                       : (read[s](k * (r.nu_hi - f)) - read[s](k * (r.nu_lo - f))) / k;
+            Complex V;
+            if (k == 0.0) {
+              V = (r.nu_hi - r.nu_lo) * tables[s].g[0];
+            } else {
+              if (k != k_seen) {
+                k_seen = k;
+                inverse_k = 1.0 / k;
+              }
+              const Complex d = read[s](k * (r.nu_hi - f)) - read[s](k * (r.nu_lo - f));
+              V = Complex(d.real() * inverse_k, d.imag() * inverse_k);
+            }
             sum += sp.amplitude * V;
-            diagonal[s] += wf * wx * std::norm(sum);
+            diagonal[s] += wfx * std::norm(sum);
             W[s] += wx * sum;
           }
         });
@@ -787,13 +787,14 @@ void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<
   const bool alike = chain_of_alike_spans(spans);
   const ProfileTransform F = alike ? ProfileTransform(spans[0].L, spans[0].d) : ProfileTransform();
   const double aL = alike ? spans[0].a * spans[0].L : 0.0;
+  // V[s] collects ∫dν1 of span s's term without its amplitude.
   auto add_span_terms = [&](double theta, double w1) {
     if (alike) {
       const double y = aL * theta, c = std::cos(y), sn = std::sin(y);
       const Complex f = F.at(y, c, sn);
       double zr = w1 * f.real(), zi = w1 * f.imag();
       for (std::size_t s = 0; s < S; ++s) {
-        V[s] += spans[s].amplitude * Complex(zr, zi);
+        V[s] += Complex(zr, zi);
         const double next_r = zr * c - zi * sn;
         zi = zr * sn + zi * c;
         zr = next_r;
@@ -803,9 +804,11 @@ void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<
     for (std::size_t s = 0; s < S; ++s) {
       Complex g = tables[s].value(spans[s].a * theta);
       if (std::isnan(g.real())) g = span_term(spans[s], theta);
-      V[s] += (w1 * spans[s].amplitude) * g;
+      V[s] += w1 * g;
     }
   };
+  const double* x = gauss_nodes();
+  const double* wg = gauss_weights();
   // σ = f3 − f over [−B, B]; for each σ, f with f and f+σ in the channel;
   // ν1 with f1 = f+ν1 and f2 = f+σ−ν1 in the channel.
   const std::size_t sigma_panels = panels_for(2.0 * B, B * rate, 4.0, kAntidiagonalPanels);
@@ -815,10 +818,22 @@ void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<
       const double lo = std::fmax(-h - f, f + sigma - h), hi = std::fmin(h - f, f + sigma + h);
       std::fill(V.begin(), V.end(), Complex(0.0));
       const std::size_t np = panels_for(hi - lo, 2.0 * B * rate, 4.0, 4 * kAntidiagonalPanels);
-      over(lo, hi, np, [&](double nu1, double w1) { add_span_terms(nu1 * (sigma - nu1), w1); });
+      // [lo, hi] is symmetric about σ/2, and so is θ = ν1·(σ − ν1): the Gauss
+      // nodes of its equal panels pair up (panel p, node k with panel np−1−p,
+      // node 7−k) with the same θ, and the first half of them, each with
+      // twice its weight, gives the integral.
+      if (hi > lo) {
+        const double width = (hi - lo) / static_cast<double>(np), half = 0.5 * width;
+        const std::size_t nodes = np * kGaussPoints;
+        for (std::size_t j = 0; j < nodes / 2; ++j) {
+          const std::size_t p = j / kGaussPoints, k = j % kGaussPoints;
+          const double nu1 = lo + (static_cast<double>(p) + 0.5) * width + half * x[k];
+          add_span_terms(nu1 * (sigma - nu1), 2.0 * half * wg[k]);
+        }
+      }
       Complex sum = 0.0;
       for (std::size_t s = 0; s < S; ++s) {
-        sum += V[s];
+        sum += spans[s].amplitude * V[s];
         out[s] += ws * wf * std::norm(sum);
       }
     });

@@ -148,6 +148,29 @@ Complex ProfileTransform::expansion(double y, double c, double sn) const {
   return Complex(L_ * (c * end_re - sn * end_im - start_re), L_ * (c * end_im + sn * end_re - start_im));
 }
 
+void ProfileTransform::at(std::size_t n, const double* y, const double* c, const double* sn, double* re,
+                          double* im) const {
+  bool series_range = false;
+  for (std::size_t j = 0; j < n; ++j) series_range = series_range || uses_series(y[j]);
+  if (series_range) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const Complex f = at(y[j], c[j], sn[j]);
+      re[j] = f.real();
+      im[j] = f.imag();
+    }
+    return;
+  }
+  // expansion() point by point, written as loops over the points.
+  for (std::size_t j = 0; j < n; ++j) {
+    const double w = 1.0 / y[j], v = w * w;
+    auto poly = [v](const double* a) { return a[0] + v * (a[1] + v * (a[2] + v * (a[3] + v * a[4]))); };
+    const double end_re = v * poly(end_odd_), end_im = w * poly(end_even_);
+    const double start_re = v * poly(start_odd_), start_im = w * poly(start_even_);
+    re[j] = L_ * (c[j] * end_re - sn[j] * end_im - start_re);
+    im[j] = L_ * (c[j] * end_im + sn[j] * end_re - start_im);
+  }
+}
+
 Complex ProfileTransform::at(double y) const {
   if (uses_series(y)) return series(y);
   return expansion(y, std::cos(y), std::sin(y));

@@ -38,6 +38,9 @@ class ProfileTransform {
   Complex at(double y, double c, double s) const;
   static bool uses_series(double y);
   double length() const { return L_; }
+  // F at n points at once: re[j] + i·im[j] = at(y[j], c[j], s[j]). Where no
+  // |y| is in the series' range the loops run over all points together.
+  void at(std::size_t n, const double* y, const double* c, const double* s, double* re, double* im) const;
 
  private:
   Complex series(double y) const;
