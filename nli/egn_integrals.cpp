@@ -80,6 +80,23 @@ void over(double lo, double hi, std::size_t panels, F&& f) {
   if (hi > lo) gauss_panels(lo, hi, panels, f);
 }
 
+// For an integrand even about the middle of [lo, hi]: calls f(x, 2·w) for
+// the first half of the Gauss nodes of `panels` equal panels (node k of
+// panel p mirrors node 7−k of panel panels−1−p), which gives the integral
+// over the whole range. Nothing if empty.
+template <class F>
+void symmetric_half(double lo, double hi, std::size_t panels, F&& f) {
+  if (!(hi > lo)) return;
+  const double* x = gauss_nodes();
+  const double* w = gauss_weights();
+  const double width = (hi - lo) / static_cast<double>(panels), half = 0.5 * width;
+  const std::size_t nodes = panels * kGaussPoints;
+  for (std::size_t j = 0; j < nodes / 2; ++j) {
+    const std::size_t p = j / kGaussPoints, k = j % kGaussPoints;
+    f(lo + (static_cast<double>(p) + 0.5) * width + half * x[k], 2.0 * half * w[k]);
+  }
+}
+
 // Panels over [lo, hi] such that a phase turning at `rate` per unit moves by
 // at most `per_panel` radians in each, at least 1, at most cap.
 std::size_t panels_for(double length, double rate, double per_panel, std::size_t cap) {
@@ -735,7 +752,10 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
   read.reserve(S);
   for (const OddAntiderivative& t : tables) read.emplace_back(t);
   // f outer, ν2 inner on both sides of 0 (f + ν2 in the channel), graded towards 0.
-  gauss_panels(-h, h, 4, [&](double f, double wf) {
+  // (f, ν1, ν2) → (−f, −ν1, −ν2) maps the region onto itself with θ = ν1·ν2
+  // unchanged, so V(−f, −ν2) = V(f, ν2) (the same reads, swapped) and both
+  // terms' f integrands are even: the nodes of f < 0 count twice.
+  symmetric_half(-h, h, 4, [&](double f, double wf) {
     std::fill(W.begin(), W.end(), Complex(0.0));
     for (int sign = -1; sign <= 1; sign += 2) {
       const double top = sign > 0 ? h - f : h + f;
@@ -807,30 +827,21 @@ void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<
       V[s] += w1 * g;
     }
   };
-  const double* x = gauss_nodes();
-  const double* wg = gauss_weights();
   // σ = f3 − f over [−B, B]; for each σ, f with f and f+σ in the channel;
-  // ν1 with f1 = f+ν1 and f2 = f+σ−ν1 in the channel.
+  // ν1 with f1 = f+ν1 and f2 = f+σ−ν1 in the channel. Three mirrors map the
+  // region onto itself with θ = ν1·(σ − ν1) unchanged, and each range is
+  // symmetric about the mirror's centre, so half of each range's nodes count
+  // twice: (σ, f, ν1) → (−σ, −f, −ν1) makes the σ integrand even;
+  // f → −f − σ (the four frequencies mirrored and f1, f2 swapped) makes the
+  // f integrand even about −σ/2; ν1 → σ − ν1 leaves θ itself as it is.
   const std::size_t sigma_panels = panels_for(2.0 * B, B * rate, 4.0, kAntidiagonalPanels);
-  gauss_panels(-B, B, sigma_panels, [&](double sigma, double ws) {
+  symmetric_half(-B, B, sigma_panels, [&](double sigma, double ws) {
     const double f_lo = std::fmax(-h, -h - sigma), f_hi = std::fmin(h, h - sigma);
-    over(f_lo, f_hi, 2, [&](double f, double wf) {
+    symmetric_half(f_lo, f_hi, 2, [&](double f, double wf) {
       const double lo = std::fmax(-h - f, f + sigma - h), hi = std::fmin(h - f, f + sigma + h);
       std::fill(V.begin(), V.end(), Complex(0.0));
       const std::size_t np = panels_for(hi - lo, 2.0 * B * rate, 4.0, 4 * kAntidiagonalPanels);
-      // [lo, hi] is symmetric about σ/2, and so is θ = ν1·(σ − ν1): the Gauss
-      // nodes of its equal panels pair up (panel p, node k with panel np−1−p,
-      // node 7−k) with the same θ, and the first half of them, each with
-      // twice its weight, gives the integral.
-      if (hi > lo) {
-        const double width = (hi - lo) / static_cast<double>(np), half = 0.5 * width;
-        const std::size_t nodes = np * kGaussPoints;
-        for (std::size_t j = 0; j < nodes / 2; ++j) {
-          const std::size_t p = j / kGaussPoints, k = j % kGaussPoints;
-          const double nu1 = lo + (static_cast<double>(p) + 0.5) * width + half * x[k];
-          add_span_terms(nu1 * (sigma - nu1), 2.0 * half * wg[k]);
-        }
-      }
+      symmetric_half(lo, hi, np, [&](double nu1, double w1) { add_span_terms(nu1 * (sigma - nu1), w1); });
       Complex sum = 0.0;
       for (std::size_t s = 0; s < S; ++s) {
         sum += spans[s].amplitude * V[s];
