@@ -159,9 +159,12 @@ bool chain_of_alike_spans(const std::vector<EgnSpan>& spans) {
 // The t panels of the Gaussian part, shared by both of its evaluations.
 std::vector<double> sci_gaussian_edges(double rate) {
   const double tau = rate > 0.0 ? 1.0 / rate : 0.25;
-  // Uniform panels over which the phase turns by at most 4 rad (8 nodes).
-  // μ has a logarithmic peak at 0: finer grading there than elsewhere.
-  return graded_edges(0.25, 1e-3 * kFinest * tau, 4.0 * tau, 4.0 * tau, 16 * kMaxPanels);
+  // Uniform panels over which the fastest phase turns by at most 8 rad: the
+  // 8-point rule's error there, 8^16·(8!)^4/(17·(16!)^3) ≈ 5e-9 of that
+  // term, is far below what the integral needs (panels of 4 rad change the
+  // example link's interference by 3e-11). μ has a logarithmic peak at 0:
+  // finer grading there than elsewhere.
+  return graded_edges(0.25, 1e-3 * kFinest * tau, 4.0 * tau, 8.0 * tau, 16 * kMaxPanels);
 }
 
 // The Gaussian part over a chain of alike spans. With w = e^{iθaL},
