@@ -287,12 +287,15 @@ void sci_gaussian_integral(const std::vector<EgnSpan>& spans, double B, double* 
 
 namespace {
 
-// One span's table of ∫_0^q e^{iq'Z}·F(q') dq': the cells and 4-point
-// Gauss-Legendre rule of tabulate_odd_antiderivative. The nodes of one place
-// in the cell lie on a uniform grid, so their phases e^{iqZ} and e^{iqL} are
-// turned from cell to cell by one product, computed afresh every 64 cells so
-// that rounding cannot build up (below 1e-14 rad between anchors), and the
-// five points of a cell are evaluated together.
+// One span's table of ∫_0^q e^{iq'Z}·F(q') dq' on the cells of
+// tabulate_odd_antiderivative. The cell integral takes the 4-point
+// Gauss-Lobatto rule (exact to degree 5 like the 3-point Gauss rule; on a
+// cell over which g turns by 0.25 rad its error is about 1e-11 of the cell's
+// integral): the two edges, whose values the table holds anyway, and two
+// inner points. The points of one place in the cell lie on a uniform grid,
+// so their phases e^{iqZ} and e^{iqL} are turned from cell to cell by one
+// product, computed afresh every 256 cells so that rounding cannot build up
+// (below 1e-13 rad between anchors), and a cell's points are evaluated together.
 OddAntiderivative coherent_span_table(const EgnSpan& s, double q_top) {
   const double Z = s.a != 0.0 ? s.zeta / s.a : 0.0;  // accumulated length in this span's units
   const double h_max = kCellPhase / (std::fabs(Z) + s.L);
@@ -309,12 +312,12 @@ OddAntiderivative coherent_span_table(const EgnSpan& s, double q_top) {
   t.g.resize(cells + 1);
   const ProfileTransform F(s.L, s.d);
   const double h = t.h;
-  static constexpr double x4[2] = {0.33998104358485626, 0.86113631159405258};
-  static constexpr double w4[2] = {0.65214515486254614, 0.34785484513745386};
-  // Places in the cell, as fractions of h: the four nodes and the right edge.
-  constexpr std::size_t kPoints = 5;
-  const double place[kPoints] = {0.5 - 0.5 * x4[1], 0.5 - 0.5 * x4[0], 0.5 + 0.5 * x4[0], 0.5 + 0.5 * x4[1], 1.0};
-  constexpr std::size_t kAnchorEvery = 64;
+  // Places in the cell, as fractions of h: the inner Lobatto points
+  // (1 ∓ 1/√5)/2 and the right edge.
+  constexpr double kLobatto = 0.44721359549995794;  // 1/√5
+  constexpr std::size_t kPoints = 3;
+  const double place[kPoints] = {0.5 - 0.5 * kLobatto, 0.5 + 0.5 * kLobatto, 1.0};
+  constexpr std::size_t kAnchorEvery = 256;
   const Complex turn_Z(std::cos(h * Z), std::sin(h * Z)), turn_L(std::cos(h * s.L), std::sin(h * s.L));
   double Zr[kPoints], Zi[kPoints], Lr[kPoints], Li[kPoints], y[kPoints], Fr[kPoints], Fi[kPoints];
   t.Q[0] = 0.0;
@@ -345,10 +348,9 @@ OddAntiderivative coherent_span_table(const EgnSpan& s, double q_top) {
     Complex v[kPoints];
     for (std::size_t j = 0; j < kPoints; ++j)
       v[j] = Complex(Zr[j] * Fr[j] - Zi[j] * Fi[j], Zr[j] * Fi[j] + Zi[j] * Fr[j]);
-    // In the order of tabulate_odd_antiderivative's sum.
-    const Complex sum = (w4[0] * half) * (v[1] + v[2]) + (w4[1] * half) * (v[0] + v[3]);
+    const Complex sum = (half / 6.0) * (t.g[k] + v[2]) + (half * 5.0 / 6.0) * (v[0] + v[1]);
     t.Q[k + 1] = t.Q[k] + sum;
-    t.g[k + 1] = v[4];
+    t.g[k + 1] = v[2];
   }
   // Beyond the table only the first span keeps a non-oscillating part,
   // F(q) ≈ i·p(0)/q; the others turn with e^{iqZ} and average out.
