@@ -318,39 +318,57 @@ OddAntiderivative coherent_span_table(const EgnSpan& s, double q_top) {
   constexpr std::size_t kPoints = 3;
   const double place[kPoints] = {0.5 - 0.5 * kLobatto, 0.5 + 0.5 * kLobatto, 1.0};
   constexpr std::size_t kAnchorEvery = 256;
+  // Cells are taken in blocks so that the transform runs over many points at once.
+  constexpr std::size_t kBlock = 16, kBlockPoints = kBlock * kPoints;
+  static_assert(kAnchorEvery % kBlock == 0, "anchors fall on block starts");
   const Complex turn_Z(std::cos(h * Z), std::sin(h * Z)), turn_L(std::cos(h * s.L), std::sin(h * s.L));
-  double Zr[kPoints], Zi[kPoints], Lr[kPoints], Li[kPoints], y[kPoints], Fr[kPoints], Fi[kPoints];
+  double Zr[kPoints], Zi[kPoints], Lr[kPoints], Li[kPoints];  // the phases at the last cell walked
+  double y[kBlockPoints], cr[kBlockPoints], ci[kBlockPoints], pr[kBlockPoints], pi[kBlockPoints];
+  double Fr[kBlockPoints], Fi[kBlockPoints];
   t.Q[0] = 0.0;
   t.g[0] = F.at(0.0);
   const double half = 0.5 * h;
-  for (std::size_t k = 0; k < cells; ++k) {
-    const double kk = static_cast<double>(k);
-    for (std::size_t j = 0; j < kPoints; ++j) y[j] = h * (kk + place[j]) * s.L;
-    if (k % kAnchorEvery == 0) {
+  for (std::size_t first = 0; first < cells; first += kBlock) {
+    const std::size_t n = std::min(kBlock, cells - first);
+    // Point j of cell first + c sits at index c·kPoints + j.
+    for (std::size_t c = 0; c < n; ++c) {
+      const std::size_t k = first + c;
+      const double kk = static_cast<double>(k);
       for (std::size_t j = 0; j < kPoints; ++j) {
-        const double u = h * (kk + place[j]);
-        Zr[j] = std::cos(u * Z);
-        Zi[j] = std::sin(u * Z);
-        Lr[j] = std::cos(u * s.L);
-        Li[j] = std::sin(u * s.L);
-      }
-    } else {
-      for (std::size_t j = 0; j < kPoints; ++j) {
-        const double zr = Zr[j] * turn_Z.real() - Zi[j] * turn_Z.imag();
-        Zi[j] = Zr[j] * turn_Z.imag() + Zi[j] * turn_Z.real();
-        Zr[j] = zr;
-        const double lr = Lr[j] * turn_L.real() - Li[j] * turn_L.imag();
-        Li[j] = Lr[j] * turn_L.imag() + Li[j] * turn_L.real();
-        Lr[j] = lr;
+        if (k % kAnchorEvery == 0) {
+          const double u = h * (kk + place[j]);
+          Zr[j] = std::cos(u * Z);
+          Zi[j] = std::sin(u * Z);
+          Lr[j] = std::cos(u * s.L);
+          Li[j] = std::sin(u * s.L);
+        } else {
+          const double zr = Zr[j] * turn_Z.real() - Zi[j] * turn_Z.imag();
+          Zi[j] = Zr[j] * turn_Z.imag() + Zi[j] * turn_Z.real();
+          Zr[j] = zr;
+          const double lr = Lr[j] * turn_L.real() - Li[j] * turn_L.imag();
+          Li[j] = Lr[j] * turn_L.imag() + Li[j] * turn_L.real();
+          Lr[j] = lr;
+        }
+        const std::size_t i = c * kPoints + j;
+        y[i] = h * (kk + place[j]) * s.L;
+        cr[i] = Lr[j];
+        ci[i] = Li[j];
+        pr[i] = Zr[j];
+        pi[i] = Zi[j];
       }
     }
-    F.at(kPoints, y, Lr, Li, Fr, Fi);
-    Complex v[kPoints];
-    for (std::size_t j = 0; j < kPoints; ++j)
-      v[j] = Complex(Zr[j] * Fr[j] - Zi[j] * Fi[j], Zr[j] * Fi[j] + Zi[j] * Fr[j]);
-    const Complex sum = (half / 6.0) * (t.g[k] + v[2]) + (half * 5.0 / 6.0) * (v[0] + v[1]);
-    t.Q[k + 1] = t.Q[k] + sum;
-    t.g[k + 1] = v[2];
+    F.at(n * kPoints, y, cr, ci, Fr, Fi);
+    for (std::size_t c = 0; c < n; ++c) {
+      const std::size_t k = first + c;
+      Complex v[kPoints];
+      for (std::size_t j = 0; j < kPoints; ++j) {
+        const std::size_t i = c * kPoints + j;
+        v[j] = Complex(pr[i] * Fr[i] - pi[i] * Fi[i], pr[i] * Fi[i] + pi[i] * Fr[i]);
+      }
+      const Complex sum = (half / 6.0) * (t.g[k] + v[2]) + (half * 5.0 / 6.0) * (v[0] + v[1]);
+      t.Q[k + 1] = t.Q[k] + sum;
+      t.g[k + 1] = v[2];
+    }
   }
   // Beyond the table only the first span keeps a non-oscillating part,
   // F(q) ≈ i·p(0)/q; the others turn with e^{iqZ} and average out.
