@@ -786,7 +786,16 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
           graded_edges(top, kCorrectionFinest * scale, 4.0 * scale, kCorrectionWidth * scale, kMaxPanels,
                        kResolvedScales * scale);
       for (std::size_t p = 0; p + 1 < e.size(); ++p) {
-        gauss_panels(e[p], e[p + 1], 1, [&](double x, double wx) {
+        // Below one scale the integrand is smooth over each (geometric)
+        // panel: 4 points (8 change the terms by < 1e-9; beyond the uniform
+        // part 4 would move them by 1e-4).
+        auto panel = [&](auto&& body) {
+          if (e[p + 1] > scale) return gauss_panels(e[p], e[p + 1], 1, body);
+          const double mid = 0.5 * (e[p] + e[p + 1]), half = 0.5 * (e[p + 1] - e[p]);
+          for (int m = 0; m < 2; ++m)
+            for (int j = -1; j <= 1; j += 2) body(mid + j * half * kGauss4x[m], half * kGauss4w[m]);
+        };
+        panel([&](double x, double wx) {
           const double nu2 = sign * x;
           const DiagonalRegion r = diagonal_region(nu2, 0.0, B, B);
           const double wfx = wf * wx;
