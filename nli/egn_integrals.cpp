@@ -293,9 +293,10 @@ namespace {
 // cell over which g turns by 0.25 rad its error is about 1e-11 of the cell's
 // integral): the two edges, whose values the table holds anyway, and two
 // inner points. The points of one place in the cell lie on a uniform grid,
-// so their phases e^{iqZ} and e^{iqL} are turned from cell to cell by one
-// product, computed afresh every 256 cells so that rounding cannot build up
-// (below 1e-13 rad between anchors), and a cell's points are evaluated together.
+// so their phases e^{iqZ} and e^{iqL} are turned by products (from block to
+// block of 16 cells, and within a block by the powers of one cell's turn),
+// computed afresh every 256 cells so that rounding cannot build up (below
+// 1e-14 rad between anchors), and a block's points are evaluated together.
 OddAntiderivative coherent_span_table(const EgnSpan& s, double q_top) {
   const double Z = s.a != 0.0 ? s.zeta / s.a : 0.0;  // accumulated length in this span's units
   const double h_max = kCellPhase / (std::fabs(Z) + s.L);
@@ -318,11 +319,21 @@ OddAntiderivative coherent_span_table(const EgnSpan& s, double q_top) {
   constexpr std::size_t kPoints = 3;
   const double place[kPoints] = {0.5 - 0.5 * kLobatto, 0.5 + 0.5 * kLobatto, 1.0};
   constexpr std::size_t kAnchorEvery = 256;
-  // Cells are taken in blocks so that the transform runs over many points at once.
+  // Cells are taken in blocks so that the transform runs over many points at
+  // once; within a block the phase of cell c is the block's times turn^c.
   constexpr std::size_t kBlock = 16, kBlockPoints = kBlock * kPoints;
   static_assert(kAnchorEvery % kBlock == 0, "anchors fall on block starts");
-  const Complex turn_Z(std::cos(h * Z), std::sin(h * Z)), turn_L(std::cos(h * s.L), std::sin(h * s.L));
-  double Zr[kPoints], Zi[kPoints], Lr[kPoints], Li[kPoints];  // the phases at the last cell walked
+  double TZr[kBlock], TZi[kBlock], TLr[kBlock], TLi[kBlock];  // e^{ic·hZ}, e^{ic·hL}
+  for (std::size_t c = 0; c < kBlock; ++c) {
+    const double cc = static_cast<double>(c);
+    TZr[c] = std::cos(cc * h * Z);
+    TZi[c] = std::sin(cc * h * Z);
+    TLr[c] = std::cos(cc * h * s.L);
+    TLi[c] = std::sin(cc * h * s.L);
+  }
+  const Complex block_Z(std::cos(kBlock * h * Z), std::sin(kBlock * h * Z));
+  const Complex block_L(std::cos(kBlock * h * s.L), std::sin(kBlock * h * s.L));
+  Complex base_Z[kPoints], base_L[kPoints];  // the phases at the block's first cell
   double y[kBlockPoints], cr[kBlockPoints], ci[kBlockPoints], pr[kBlockPoints], pi[kBlockPoints];
   double Fr[kBlockPoints], Fi[kBlockPoints];
   t.Q[0] = 0.0;
@@ -330,39 +341,36 @@ OddAntiderivative coherent_span_table(const EgnSpan& s, double q_top) {
   const double half = 0.5 * h;
   for (std::size_t first = 0; first < cells; first += kBlock) {
     const std::size_t n = std::min(kBlock, cells - first);
-    // Point j of cell first + c sits at index c·kPoints + j.
-    for (std::size_t c = 0; c < n; ++c) {
-      const std::size_t k = first + c;
-      const double kk = static_cast<double>(k);
-      for (std::size_t j = 0; j < kPoints; ++j) {
-        if (k % kAnchorEvery == 0) {
-          const double u = h * (kk + place[j]);
-          Zr[j] = std::cos(u * Z);
-          Zi[j] = std::sin(u * Z);
-          Lr[j] = std::cos(u * s.L);
-          Li[j] = std::sin(u * s.L);
-        } else {
-          const double zr = Zr[j] * turn_Z.real() - Zi[j] * turn_Z.imag();
-          Zi[j] = Zr[j] * turn_Z.imag() + Zi[j] * turn_Z.real();
-          Zr[j] = zr;
-          const double lr = Lr[j] * turn_L.real() - Li[j] * turn_L.imag();
-          Li[j] = Lr[j] * turn_L.imag() + Li[j] * turn_L.real();
-          Lr[j] = lr;
-        }
-        const std::size_t i = c * kPoints + j;
-        y[i] = h * (kk + place[j]) * s.L;
-        cr[i] = Lr[j];
-        ci[i] = Li[j];
-        pr[i] = Zr[j];
-        pi[i] = Zi[j];
+    const double f0 = static_cast<double>(first);
+    for (std::size_t j = 0; j < kPoints; ++j) {
+      if (first % kAnchorEvery == 0) {
+        const double u = h * (f0 + place[j]);
+        base_Z[j] = Complex(std::cos(u * Z), std::sin(u * Z));
+        base_L[j] = Complex(std::cos(u * s.L), std::sin(u * s.L));
+      } else {
+        base_Z[j] *= block_Z;
+        base_L[j] *= block_L;
       }
     }
-    F.at(n * kPoints, y, cr, ci, Fr, Fi);
+    // Point j of cell first + c sits at index j·kBlock + c.
+    for (std::size_t j = 0; j < kPoints; ++j) {
+      const double bzr = base_Z[j].real(), bzi = base_Z[j].imag();
+      const double blr = base_L[j].real(), bli = base_L[j].imag();
+      for (std::size_t c = 0; c < kBlock; ++c) {
+        const std::size_t i = j * kBlock + c;
+        y[i] = h * (f0 + static_cast<double>(c) + place[j]) * s.L;
+        pr[i] = bzr * TZr[c] - bzi * TZi[c];
+        pi[i] = bzr * TZi[c] + bzi * TZr[c];
+        cr[i] = blr * TLr[c] - bli * TLi[c];
+        ci[i] = blr * TLi[c] + bli * TLr[c];
+      }
+    }
+    F.at(kBlockPoints, y, cr, ci, Fr, Fi);  // a last block's points past the table are not read
     for (std::size_t c = 0; c < n; ++c) {
       const std::size_t k = first + c;
       Complex v[kPoints];
       for (std::size_t j = 0; j < kPoints; ++j) {
-        const std::size_t i = c * kPoints + j;
+        const std::size_t i = j * kBlock + c;
         v[j] = Complex(pr[i] * Fr[i] - pi[i] * Fi[i], pr[i] * Fi[i] + pi[i] * Fr[i]);
       }
       const Complex sum = (half / 6.0) * (t.g[k] + v[2]) + (half * 5.0 / 6.0) * (v[0] + v[1]);
