@@ -778,7 +778,7 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
   const double rate = phase_rate(spans);
   const double h = 0.5 * B;
   const double scale = rate > 0.0 ? 1.0 / (h * rate) : B;
-  std::vector<Complex> W(S);
+  std::vector<Complex> W(S), V(S);
   std::vector<CoherentTableReader> read;
   read.reserve(S);
   for (const OddAntiderivative& t : tables) read.emplace_back(t);
@@ -807,23 +807,25 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
           const double nu2 = sign * x;
           const DiagonalRegion r = diagonal_region(nu2, 0.0, B, B);
           const double wfx = wf * wx;
-          Complex sum = 0.0;
           double k_seen = NAN, inverse_k = 0.0;  // spans alike share k = a·ν2 and its reciprocal
+          // The span terms first (independent reads), then their running sum.
           for (std::size_t s = 0; s < S; ++s) {
             const EgnSpan& sp = spans[s];
             const double k = sp.a * nu2;
-            Complex V;
             if (k == 0.0) {
-              V = (r.nu_hi - r.nu_lo) * tables[s].g[0];
+              V[s] = (r.nu_hi - r.nu_lo) * tables[s].g[0];
             } else {
               if (k != k_seen) {
                 k_seen = k;
                 inverse_k = 1.0 / k;
               }
               const Complex d = read[s](k * (r.nu_hi - f)) - read[s](k * (r.nu_lo - f));
-              V = Complex(d.real() * inverse_k, d.imag() * inverse_k);
+              V[s] = Complex(d.real() * inverse_k, d.imag() * inverse_k);
             }
-            sum += sp.amplitude * V;
+          }
+          Complex sum = 0.0;
+          for (std::size_t s = 0; s < S; ++s) {
+            sum += spans[s].amplitude * V[s];
             diagonal[s] += wfx * std::norm(sum);
             W[s] += wx * sum;
           }

@@ -149,9 +149,13 @@ EgnCost sci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size
                         (b.self_correction + b.antidiagonal) * kTableReadOperations);
   cost.operations = C * per_channel;
   // The γ table, the channels' costs and order and, per thread, a channel's
-  // spans, partial sums, moments, table readers (12 doubles each) and tables.
-  const double per_thread = S * (sizeof(EgnSpan) + 24.0 * sizeof(double)) +
-                            (formats ? S * b.table_cells * kTableCellBytes : 0.0) + parallel::kBytesPerThread;
+  // spans (all of them and a run), amplitudes, partial sums and moments and,
+  // with a format, its tables, their readers (11 doubles each) and the
+  // correction terms' sums.
+  const double per_span = 2.0 * sizeof(EgnSpan) + 8.0 * sizeof(double) +
+                          (formats ? sizeof(OddAntiderivative) + 20.0 * sizeof(double) + b.table_cells * kTableCellBytes
+                                   : 0.0);
+  const double per_thread = S * per_span + parallel::kBytesPerThread;
   cost.bytes = S * C * sizeof(double) + 5.0 * C * sizeof(double) + S * sizeof(SpanDispersion) +
                T * (per_thread + sizeof(std::vector<std::size_t>) + sizeof(double));
   return cost;
