@@ -98,7 +98,9 @@ std::vector<std::size_t> balanced_order(const std::vector<double>& cost, std::si
   const std::size_t n = cost.size();
   std::vector<std::size_t> by_cost(n);
   for (std::size_t i = 0; i < n; ++i) by_cost[i] = i;
-  std::stable_sort(by_cost.begin(), by_cost.end(), [&](std::size_t x, std::size_t y) { return cost[x] > cost[y]; });
+  // A total order (ties by index), so that std::sort, which needs no buffer, is deterministic.
+  std::sort(by_cost.begin(), by_cost.end(),
+            [&](std::size_t x, std::size_t y) { return cost[x] > cost[y] || (cost[x] == cost[y] && x < y); });
   std::vector<std::vector<std::size_t>> block(workers);
   std::vector<double> load(workers, 0.0);
   for (std::size_t i : by_cost) {
