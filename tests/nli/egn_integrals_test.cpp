@@ -84,12 +84,24 @@ TEST(EgnTransform, AgreesWithQuadratureOnBothSidesOfTheSeriesSwitch) {
   for (const std::vector<double>& d : {pumped(), lossy()}) {
     const EgnSpan s = span_with(2.0, 0.0, 0.0, 1.0, d);
     const nli::ProfileTransform F(s.L, s.d);
-    for (double y : {0.0, 1e-9, 0.3, 0.7, 1.5, 3.999, 4.001, 11.0, 63.0, -5.0, -40.0}) {
+    const std::vector<double> ys = {0.0, 1e-9, 0.3, 0.7, 1.5, 3.999, 4.001, 11.0, 63.0, -5.0, -40.0};
+    for (double y : ys) {
       const double q = y / s.L;
       const Complex ref = transform_by_quadrature(s, q);
       EXPECT_LT(std::abs(nli::span_profile_transform(s.L, s.d, q) - ref), 1e-12 * s.L) << "qL = " << y;
       EXPECT_LT(std::abs(F.at(y) - ref), 1e-12 * s.L) << "qL = " << y;
       EXPECT_LT(std::abs(F.at(y, std::cos(y), std::sin(y)) - ref), 1e-12 * s.L) << "qL = " << y;
+    }
+    // Many points at once: all of them (some in the series' range, taken
+    // point by point) and those beyond it (the loops over all points).
+    for (const std::vector<double>& batch : {ys, std::vector<double>(ys.begin() + 6, ys.end())}) {
+      const std::size_t n = batch.size();
+      std::vector<double> c(n), sn(n), re(n), im(n);
+      for (std::size_t j = 0; j < n; ++j) c[j] = std::cos(batch[j]), sn[j] = std::sin(batch[j]);
+      F.at(n, batch.data(), c.data(), sn.data(), re.data(), im.data());
+      for (std::size_t j = 0; j < n; ++j)
+        EXPECT_LT(std::abs(Complex(re[j], im[j]) - transform_by_quadrature(s, batch[j] / s.L)), 1e-12 * s.L)
+            << n << " points, qL = " << batch[j];
     }
   }
 }
