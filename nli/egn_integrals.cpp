@@ -849,18 +849,54 @@ void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<
   const bool alike = chain_of_alike_spans(spans);
   const ProfileTransform F = alike ? ProfileTransform(spans[0].L, spans[0].d) : ProfileTransform();
   const double aL = alike ? spans[0].a * spans[0].L : 0.0;
+  // The ν1 nodes of one (σ, f) of an alike chain are gathered and taken
+  // together: the transform over all of them, then span by span the sum of
+  // their terms and one turn of each node's phase, over the nodes side by
+  // side (four partial sums, the nodes padded to a multiple of four with
+  // zero weight).
+  constexpr std::size_t kMaxNodes = 4 * kAntidiagonalPanels * kGaussPoints / 2, kLanes = 4;
+  double th[kMaxNodes], wt[kMaxNodes], y[kMaxNodes], c[kMaxNodes], sn[kMaxNodes];
+  double zr[kMaxNodes], zi[kMaxNodes], Fr[kMaxNodes], Fi[kMaxNodes];
+  std::size_t gathered = 0;
+  auto add_gathered = [&]() {
+    const std::size_t n = gathered;
+    for (std::size_t j = 0; j < n; ++j) {
+      y[j] = aL * th[j];
+      c[j] = std::cos(y[j]);
+      sn[j] = std::sin(y[j]);
+    }
+    F.at(n, y, c, sn, Fr, Fi);
+    const std::size_t padded = (n + kLanes - 1) / kLanes * kLanes;
+    for (std::size_t j = 0; j < padded; ++j) {
+      if (j < n) {
+        zr[j] = wt[j] * Fr[j];
+        zi[j] = wt[j] * Fi[j];
+      } else {
+        zr[j] = zi[j] = sn[j] = 0.0;
+        c[j] = 1.0;
+      }
+    }
+    for (std::size_t s = 0; s < S; ++s) {
+      double ar[kLanes] = {}, ai[kLanes] = {};
+      for (std::size_t j = 0; j < padded; j += kLanes)
+        for (std::size_t l = 0; l < kLanes; ++l) {
+          const std::size_t i = j + l;
+          ar[l] += zr[i];
+          ai[l] += zi[i];
+          const double next_r = zr[i] * c[i] - zi[i] * sn[i];
+          zi[i] = zr[i] * sn[i] + zi[i] * c[i];
+          zr[i] = next_r;
+        }
+      V[s] += Complex((ar[0] + ar[1]) + (ar[2] + ar[3]), (ai[0] + ai[1]) + (ai[2] + ai[3]));
+    }
+    gathered = 0;
+  };
   // V[s] collects ∫dν1 of span s's term without its amplitude.
   auto add_span_terms = [&](double theta, double w1) {
     if (alike) {
-      const double y = aL * theta, c = std::cos(y), sn = std::sin(y);
-      const Complex f = F.at(y, c, sn);
-      double zr = w1 * f.real(), zi = w1 * f.imag();
-      for (std::size_t s = 0; s < S; ++s) {
-        V[s] += Complex(zr, zi);
-        const double next_r = zr * c - zi * sn;
-        zi = zr * sn + zi * c;
-        zr = next_r;
-      }
+      th[gathered] = theta;
+      wt[gathered] = w1;
+      ++gathered;
       return;
     }
     for (std::size_t s = 0; s < S; ++s) {
@@ -884,6 +920,7 @@ void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<
       std::fill(V.begin(), V.end(), Complex(0.0));
       const std::size_t np = panels_for(hi - lo, 2.0 * B * rate, 4.0, 4 * kAntidiagonalPanels);
       symmetric_half(lo, hi, np, [&](double nu1, double w1) { add_span_terms(nu1 * (sigma - nu1), w1); });
+      if (alike && gathered > 0) add_gathered();
       Complex sum = 0.0;
       for (std::size_t s = 0; s < S; ++s) {
         sum += spans[s].amplitude * V[s];
