@@ -795,8 +795,8 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
                        kResolvedScales * scale);
       for (std::size_t p = 0; p + 1 < e.size(); ++p) {
         // Below one scale the integrand is smooth over each (geometric)
-        // panel: 4 points (8 change the terms by < 1e-9; beyond the uniform
-        // part 4 would move them by 1e-4).
+        // panel: 4 points (8 change the terms by < 1e-9; in the panels beyond
+        // the uniform ones, 4 points would move them by 1e-4).
         auto panel = [&](auto&& body) {
           if (e[p + 1] > scale) return gauss_panels(e[p], e[p + 1], 1, body);
           const double mid = 0.5 * (e[p] + e[p + 1]), half = 0.5 * (e[p + 1] - e[p]);
