@@ -39,6 +39,10 @@ double product_density(double t);
 
 // Per-span tables of ∫_0^q e^{iq'·zeta/a}·F(q') dq' (q = a·θ), shared by the
 // diagonal correction terms; `q_top` is the largest |q| a caller will read.
+// The self-channel terms read them at θ = ν1·ν2 with f, f+ν1, f+ν2 and
+// f+ν1+ν2 in the channel, where |θ| <= B²/4 (the support of μ): tables to
+// kSelfChannelReach·|a|·B² hold every read (the rest is room for rounding).
+inline constexpr double kSelfChannelReach = 0.26;
 std::vector<OddAntiderivative> coherent_span_tables(const std::vector<EgnSpan>& spans, double q_top);
 
 // ∫_0^q |F(q')|² dq' for one span.
@@ -114,7 +118,7 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
 // Antidiagonal self-channel correction term: for every s,
 //   out[s] = ∫df ∫dσ |∫dν1 H_s(ν1·(σ−ν1))|²
 // over f, f1, f3 = f+σ, f2 = f+σ−ν1 all in the channel. The span terms are
-// read from `tables` (coherent_span_tables, up to |q| = 2·|a|·B²).
+// read from `tables` (coherent_span_tables, up to |q| = kSelfChannelReach·|a|·B²).
 void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<OddAntiderivative>& tables, double B,
                            double* out);
 

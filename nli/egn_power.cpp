@@ -232,7 +232,7 @@ void compute_sci_egn(const SciFields& in, const double* format_Phi, double* sci,
       for (std::size_t s = 0; s < n; ++s) nsr[s] *= kSixteen27ths;
       if (phi != 0.0) {
         double q_top = 0.0;
-        for (const EgnSpan& e : spans) q_top = std::fmax(q_top, 2.0 * std::fabs(e.a) * B * B);
+        for (const EgnSpan& e : spans) q_top = std::fmax(q_top, kSelfChannelReach * std::fabs(e.a) * B * B);
         const std::vector<OddAntiderivative> tables = coherent_span_tables(spans, q_top);
         const double B4 = (B * B) * (B * B);
         std::vector<double> sixth(n);

@@ -194,7 +194,9 @@ DiagonalReference diagonal_by_quadrature(const std::vector<EgnSpan>& spans, std:
 TEST(EgnSelfChannel, DiagonalAndSixthOrderTermsMatchDirectQuadrature) {
   const double B = 1.0;
   const std::vector<EgnSpan> spans = two_spans(9.0);
-  const std::vector<nli::OddAntiderivative> tables = nli::coherent_span_tables(spans, 9.0 * B * B);
+  // Tables only as far as the module builds them: every read must fall inside.
+  const std::vector<nli::OddAntiderivative> tables =
+      nli::coherent_span_tables(spans, nli::kSelfChannelReach * 9.0 * B * B);
   std::vector<double> diagonal(2), sixth(2), diagonal2(2);
   nli::self_channel_correction_integrals(spans, tables, B, diagonal.data(), sixth.data());
   nli::diagonal_integral(spans, tables, 0.0, B, B, diagonal2.data());
@@ -270,7 +272,8 @@ TEST(EgnSelfChannel, AntidiagonalTermMatchesQuadratureInTheOriginalVariables) {
   const double B = 1.0, h = 0.5;
   for (const std::vector<EgnSpan>& spans : {two_spans(4.0), alike_spans(4.0)}) {
   std::vector<double> got(spans.size());
-  nli::antidiagonal_integral(spans, nli::coherent_span_tables(spans, 2.0 * 4.0 * B * B), B, got.data());
+  nli::antidiagonal_integral(spans, nli::coherent_span_tables(spans, nli::kSelfChannelReach * 4.0 * B * B), B,
+                             got.data());
   const int n = 5;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const double ref = quad<double>(-h, h, n, [&](double f) {
