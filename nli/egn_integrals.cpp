@@ -764,9 +764,10 @@ class CoherentTableReader {
 
 // ν2 panels of the self-channel correction terms: below a hundredth of the
 // scale the integrand is flat (a finer start moves the terms by < 1e-8), and
-// panels of two scales in the uniform part move them by < 1e-8 too.
+// panels of four scales in the uniform part, as in the cross-channel
+// diagonal term, give them to < 1e-8 too (one, two and three scales agree).
 constexpr double kCorrectionFinest = 1e-2;
-constexpr double kCorrectionWidth = 2.0;
+constexpr double kCorrectionWidth = 4.0;
 
 }  // namespace
 
