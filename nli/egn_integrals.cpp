@@ -859,13 +859,41 @@ void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<
   double th[kMaxNodes], wt[kMaxNodes], y[kMaxNodes], c[kMaxNodes], sn[kMaxNodes];
   double zr[kMaxNodes], zi[kMaxNodes], Fr[kMaxNodes], Fi[kMaxNodes];
   std::size_t gathered = 0;
+  // The nodes of symmetric_half(lo, hi, np) in its order, j = p·8 + k: the
+  // ν1 of one place k step by the panel width from panel to panel, and
+  // y = aL·ν1·(σ − ν1) is quadratic in that step, so e^{iy} turns by a factor
+  // that itself turns by e^{−2i·aL·width²}: two sines and cosines per place
+  // and one more in all, rather than one per node.
+  auto gather_alike = [&](double sigma, double lo, double hi, std::size_t np) {
+    if (!(hi > lo)) return;
+    const double* x = gauss_nodes();
+    const double* w = gauss_weights();
+    const double width = (hi - lo) / static_cast<double>(np), half = 0.5 * width;
+    const std::size_t n = np * kGaussPoints / 2;
+    const double turn_of_turn = -2.0 * aL * width * width;
+    const Complex D(std::cos(turn_of_turn), std::sin(turn_of_turn));
+    Complex z[kGaussPoints], d[kGaussPoints];
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::size_t p = j / kGaussPoints, k = j % kGaussPoints;
+      const double nu1 = lo + (static_cast<double>(p) + 0.5) * width + half * x[k];
+      th[j] = nu1 * (sigma - nu1);
+      wt[j] = 2.0 * half * w[k];
+      y[j] = aL * th[j];
+      if (p == 0) {
+        z[k] = Complex(std::cos(y[j]), std::sin(y[j]));
+        const double step = aL * width * (sigma - 2.0 * nu1 - width);  // y(p = 1) − y(p = 0)
+        d[k] = Complex(std::cos(step), std::sin(step));
+      } else {
+        z[k] *= d[k];
+        d[k] *= D;
+      }
+      c[j] = z[k].real();
+      sn[j] = z[k].imag();
+    }
+    gathered = n;
+  };
   auto add_gathered = [&]() {
     const std::size_t n = gathered;
-    for (std::size_t j = 0; j < n; ++j) {
-      y[j] = aL * th[j];
-      c[j] = std::cos(y[j]);
-      sn[j] = std::sin(y[j]);
-    }
     F.at(n, y, c, sn, Fr, Fi);
     const std::size_t padded = (n + kLanes - 1) / kLanes * kLanes;
     for (std::size_t j = 0; j < padded; ++j) {
@@ -894,12 +922,6 @@ void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<
   };
   // V[s] collects ∫dν1 of span s's term without its amplitude.
   auto add_span_terms = [&](double theta, double w1) {
-    if (alike) {
-      th[gathered] = theta;
-      wt[gathered] = w1;
-      ++gathered;
-      return;
-    }
     for (std::size_t s = 0; s < S; ++s) {
       Complex g = tables[s].value(spans[s].a * theta);
       if (std::isnan(g.real())) g = span_term(spans[s], theta);
@@ -920,8 +942,12 @@ void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<
       const double lo = std::fmax(-h - f, f + sigma - h), hi = std::fmin(h - f, f + sigma + h);
       std::fill(V.begin(), V.end(), Complex(0.0));
       const std::size_t np = panels_for(hi - lo, 2.0 * B * rate, 4.0, 4 * kAntidiagonalPanels);
-      symmetric_half(lo, hi, np, [&](double nu1, double w1) { add_span_terms(nu1 * (sigma - nu1), w1); });
-      if (alike && gathered > 0) add_gathered();
+      if (alike) {
+        gather_alike(sigma, lo, hi, np);
+        if (gathered > 0) add_gathered();
+      } else {
+        symmetric_half(lo, hi, np, [&](double nu1, double w1) { add_span_terms(nu1 * (sigma - nu1), w1); });
+      }
       Complex sum = 0.0;
       for (std::size_t s = 0; s < S; ++s) {
         sum += spans[s].amplitude * V[s];
