@@ -795,11 +795,12 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
           graded_edges(top, kCorrectionFinest * scale, 4.0 * scale, kCorrectionWidth * scale, kMaxPanels,
                        kResolvedScales * scale);
       for (std::size_t p = 0; p + 1 < e.size(); ++p) {
-        // Below one scale the integrand is smooth over each (geometric)
-        // panel: 4 points (8 change the terms by < 1e-9; in the panels beyond
-        // the uniform ones, 4 points would move them by 1e-4).
+        // Below four scales (the geometric panels before the uniform ones)
+        // the integrand is smooth over each panel: 4 points (8 change the
+        // terms by < 1e-8; in the panels beyond the uniform ones, 4 points
+        // would move them by 1e-4).
         auto panel = [&](auto&& body) {
-          if (e[p + 1] > scale) return gauss_panels(e[p], e[p + 1], 1, body);
+          if (e[p + 1] > 4.0 * scale) return gauss_panels(e[p], e[p + 1], 1, body);
           const double mid = 0.5 * (e[p] + e[p + 1]), half = 0.5 * (e[p + 1] - e[p]);
           for (int m = 0; m < 2; ++m)
             for (int j = -1; j <= 1; j += 2) body(mid + j * half * kGauss4x[m], half * kGauss4w[m]);
