@@ -68,11 +68,10 @@ TEST(ExactExp, FlagsFewLanesInTheSolversRange) {
     flagged_lanes += static_cast<std::size_t>(__builtin_popcount(flagged));
     lanes += kLanes;
   }
-#if defined(__AVX512F__)
-  EXPECT_LT(static_cast<double>(flagged_lanes) / static_cast<double>(lanes), 0.03);
-#else
-  EXPECT_EQ(flagged_lanes, lanes);  // no vector exponential: every lane takes std::exp
-#endif
+  if (power_profile::VectorExp::vectorised())
+    EXPECT_LT(static_cast<double>(flagged_lanes) / static_cast<double>(lanes), 0.03);
+  else
+    EXPECT_EQ(flagged_lanes, lanes);  // no vector exponential: every lane takes std::exp
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+// The vector exponential as a function of its own, compiled once for AVX2 and
+// once for AVX-512 (power_profile/CMakeLists.txt), for portable builds to
+// pick from at run time. Nothing but the kernel lives here: every inline
+// function this file instantiates carries the instruction set in its name.
+#include <cstdint>
+
+#include "power_profile/exact_exp_kernel.h"
+
+namespace power_profile {
+
+#if defined(LINK_SIMD_AVX512)
+void exp_block_avx512(const double* x, const double* scale, double* out, std::uint32_t* flagged)
+#elif defined(LINK_SIMD_AVX2)
+void exp_block_avx2(const double* x, const double* scale, double* out, std::uint32_t* flagged)
+#else
+#error "exact_exp_block.cpp is compiled for AVX2 or AVX-512 only"
+#endif
+{
+  const simd::Table32 hi(exp_table::kHi), lo(exp_table::kLo);
+  simd::IntLanes hard;
+  const simd::Lanes v = simd::load_lanes(x);
+  const simd::Lanes y = exp_kernel(hi, lo, v, hard) * simd::load_lanes(scale);
+  *flagged = simd::lane_bits(hard);
+  simd::store_lanes(out, simd::select(hard, v, y));
+}
+
+}  // namespace power_profile
