@@ -56,7 +56,29 @@ inline Lanes load_lanes(const double* p) { return *reinterpret_cast<const Unalig
 
 inline void store_lanes(double* p, Lanes v) { *reinterpret_cast<UnalignedLanes*>(p) = v; }
 
-inline Lanes broadcast(double x) { return Lanes{} + x; }
+inline Lanes broadcast(double x) { return Lanes{x, x, x, x, x, x, x, x}; }
+
+// Four doubles: the half of a lane block that one AVX2 register holds, for
+// loops that keep many blocks in registers at once (the coupling product).
+typedef double HalfLanes __attribute__((vector_size(kLanes / 2 * sizeof(double))));
+typedef double UnalignedHalfLanes
+    __attribute__((vector_size(kLanes / 2 * sizeof(double)), aligned(sizeof(double))));
+
+// Loads, stores and copies of one value in the width V (Lanes or HalfLanes).
+template <class V>
+inline V load(const double* p);
+template <>
+inline Lanes load<Lanes>(const double* p) { return load_lanes(p); }
+template <>
+inline HalfLanes load<HalfLanes>(const double* p) { return *reinterpret_cast<const UnalignedHalfLanes*>(p); }
+inline void store(double* p, Lanes v) { store_lanes(p, v); }
+inline void store(double* p, HalfLanes v) { *reinterpret_cast<UnalignedHalfLanes*>(p) = v; }
+template <class V>
+inline V splat(double x);
+template <>
+inline Lanes splat<Lanes>(double x) { return Lanes{x, x, x, x, x, x, x, x}; }
+template <>
+inline HalfLanes splat<HalfLanes>(double x) { return HalfLanes{x, x, x, x}; }
 
 // The bits of each lane as an integer, and back.
 inline IntLanes as_bits(Lanes v) { return (IntLanes)v; }
@@ -85,6 +107,31 @@ inline Lanes fused(Lanes a, Lanes b, Lanes c) {
 #else
   Lanes r;
   for (std::size_t k = 0; k < kLanes; ++k) r[k] = std::fma(a[k], b[k], c[k]);
+  return r;
+#endif
+}
+
+// Bits of the first n lanes (all eight for n >= 8): the lanes of a block
+// that hold data.
+inline unsigned first_lanes(std::size_t n) { return n >= kLanes ? (1u << kLanes) - 1 : (1u << n) - 1; }
+
+// The lanes of v whose bit is set in `mask` stored at p; the others leave
+// memory alone.
+template <class V>
+inline void store_where(double* p, V v, unsigned mask) {
+  constexpr std::size_t width = sizeof(V) / sizeof(double);
+  if (mask == (1u << width) - 1) return store(p, v);
+  for (std::size_t k = 0; k < width; ++k)
+    if (mask >> k & 1u) p[k] = v[k];
+}
+
+// a·b + c rounded once, four lanes.
+inline HalfLanes fused(HalfLanes a, HalfLanes b, HalfLanes c) {
+#if defined(LINK_SIMD_AVX512) || defined(LINK_SIMD_AVX2)
+  return _mm256_fmadd_pd(a, b, c);
+#else
+  HalfLanes r;
+  for (std::size_t k = 0; k < kLanes / 2; ++k) r[k] = std::fma(a[k], b[k], c[k]);
   return r;
 #endif
 }
