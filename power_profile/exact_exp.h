@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "power_profile/exact_exp_kernel.h"
 #include "simd/lanes.h"
@@ -35,6 +36,9 @@ typedef void (*ExpBlock)(const double* x, const double* scale, double* out, std:
 // The kernel for this processor (null where it has no fused multiply-add),
 // picked once.
 ExpBlock exp_block_for_this_processor();
+// Every compiled form of the kernel this processor runs (AVX2, AVX-512), so
+// that tests hold each against std::exp.
+std::vector<ExpBlock> exp_blocks_this_processor_runs();
 
 // The vector exponential with its table at hand; build one before a loop so
 // that the table stays in registers.
@@ -53,11 +57,17 @@ class VectorExp {
   // exp(x)·scale in every lane the vector exponential evaluates; in the
   // lanes it flags (bits of `flagged`) x itself.
   Lanes times_or_arg(Lanes x, Lanes scale, std::uint32_t& flagged) const {
-#if defined(LINK_TOOLKIT_INLINE_EXP)
+#if defined(LINK_SIMD_AVX512)
     simd::IntLanes hard;
     const Lanes y = exp_kernel(hi_, lo_, x, hard) * scale;
     flagged = simd::lane_bits(hard);
     return simd::select(hard, x, y);
+#elif defined(LINK_SIMD_AVX2)
+    double in[kLanes], s[kLanes], out[kLanes];
+    store_lanes(in, x);
+    store_lanes(s, scale);
+    flagged = exp_times_or_arg_block(hi_, lo_, in, s, out);
+    return load_lanes(out);
 #else
     if (block_ == nullptr) {
       flagged = (1u << kLanes) - 1;

@@ -17,11 +17,7 @@ void exp_block_avx2(const double* x, const double* scale, double* out, std::uint
 #endif
 {
   const simd::Table32 hi(exp_table::kHi), lo(exp_table::kLo);
-  simd::IntLanes hard;
-  const simd::Lanes v = simd::load_lanes(x);
-  const simd::Lanes y = exp_kernel(hi, lo, v, hard) * simd::load_lanes(scale);
-  *flagged = simd::lane_bits(hard);
-  simd::store_lanes(out, simd::select(hard, v, y));
+  *flagged = exp_times_or_arg_block(hi, lo, x, scale, out);
 }
 
 }  // namespace power_profile

@@ -22,4 +22,14 @@ ExpBlock exp_block_for_this_processor() {
   return block;
 }
 
+std::vector<ExpBlock> exp_blocks_this_processor_runs() {
+  std::vector<ExpBlock> blocks;
+#if defined(LINK_TOOLKIT_EXP_BLOCKS)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) blocks.push_back(exp_block_avx2);
+  if (__builtin_cpu_supports("avx512f")) blocks.push_back(exp_block_avx512);
+#endif
+  return blocks;
+}
+
 }  // namespace power_profile

@@ -80,15 +80,25 @@ inline Lanes splat<Lanes>(double x) { return Lanes{x, x, x, x, x, x, x, x}; }
 template <>
 inline HalfLanes splat<HalfLanes>(double x) { return HalfLanes{x, x, x, x}; }
 
+typedef std::int64_t IntHalfLanes __attribute__((vector_size(kLanes / 2 * sizeof(double))));
+
 // The bits of each lane as an integer, and back.
 inline IntLanes as_bits(Lanes v) { return (IntLanes)v; }
+inline IntHalfLanes as_bits(HalfLanes v) { return (IntHalfLanes)v; }
 inline Lanes from_bits(IntLanes v) { return (Lanes)v; }
+inline HalfLanes from_bits(IntHalfLanes v) { return (HalfLanes)v; }
 
 // |v| lane by lane (the sign bit cleared; a NaN stays NaN).
-inline Lanes magnitude(Lanes v) { return from_bits(as_bits(v) & INT64_MAX); }
+template <class V>
+inline V magnitude(V v) {
+  return from_bits(as_bits(v) & INT64_MAX);
+}
 
 // a where the comparison m holds, b elsewhere.
-inline Lanes select(IntLanes m, Lanes a, Lanes b) { return m ? a : b; }
+template <class M, class V>
+inline V select(M m, V a, V b) {
+  return m ? a : b;
+}
 
 #if defined(LINK_SIMD_AVX2)
 // The two halves of eight lanes, as four-lane AVX2 registers.
@@ -137,6 +147,16 @@ inline HalfLanes fused(HalfLanes a, HalfLanes b, HalfLanes c) {
 }
 
 // Bit k set where lane k of the comparison m holds.
+inline unsigned lane_bits(IntHalfLanes m) {
+#if defined(LINK_SIMD_AVX512) || defined(LINK_SIMD_AVX2)
+  return static_cast<unsigned>(_mm256_movemask_pd((__m256d)m));
+#else
+  unsigned bits = 0;
+  for (std::size_t k = 0; k < kLanes / 2; ++k) bits |= (m[k] != 0 ? 1u : 0u) << k;
+  return bits;
+#endif
+}
+
 inline unsigned lane_bits(IntLanes m) {
 #if defined(LINK_SIMD_AVX512)
   return _mm512_test_epi64_mask((__m512i)m, (__m512i)m);
@@ -161,6 +181,16 @@ class Table32 {
   }
 
   // Entry j[k] in lane k; every j[k] lies in 0 .. 31.
+  HalfLanes operator()(IntHalfLanes j) const {
+#if defined(LINK_SIMD_AVX512) || defined(LINK_SIMD_AVX2)
+    return _mm256_i64gather_pd(t_, (__m256i)j, 8);
+#else
+    HalfLanes r;
+    for (std::size_t k = 0; k < kLanes / 2; ++k) r[k] = t_[j[k]];
+    return r;
+#endif
+  }
+
   Lanes operator()(IntLanes j) const {
 #if defined(LINK_SIMD_AVX512)
     // Entries 0-15 from the first two parts, 16-31 from the other two.

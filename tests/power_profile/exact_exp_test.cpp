@@ -53,6 +53,30 @@ TEST(ExactExp, EqualsStdExpBitForBit) {
   EXPECT_EQ(differences(padded), 0u);
 }
 
+// Each compiled form a portable build may pick (AVX2 and AVX-512 on a
+// processor that has them), whichever this build inlines, gives std::exp's
+// bits once its flagged lanes are finished.
+TEST(ExactExp, EveryCompiledFormEqualsStdExp) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> draw(-40.0, 40.0);
+  std::vector<double> x(1 << 18);
+  for (double& v : x) v = draw(random);
+  x[0] = 600.0;  // flagged: past 512
+  x[1] = std::nan("");
+  const double ones[kLanes] = {1, 1, 1, 1, 1, 1, 1, 1};
+  for (power_profile::ExpBlock block : power_profile::exp_blocks_this_processor_runs()) {
+    std::size_t bad = 0;
+    for (std::size_t i = 0; i < x.size(); i += kLanes) {
+      double y[kLanes];
+      std::uint32_t flagged = 0;
+      block(x.data() + i, ones, y, &flagged);
+      power_profile::finish_flagged(y, flagged, load_lanes(ones));
+      for (std::size_t k = 0; k < kLanes; ++k) bad += !same_bits(y[k], std::exp(x[i + k]));
+    }
+    EXPECT_EQ(bad, 0u);
+  }
+}
+
 TEST(ExactExp, FlagsFewLanesInTheSolversRange) {
   // About 2·(1/80) of the lanes lie close enough to a rounding midpoint to be
   // left to std::exp; more would cost the sweeps their speed.
