@@ -29,9 +29,12 @@ using simd::Lanes;
 using simd::load_lanes;
 using simd::store_lanes;
 
-// exp(x[k])·scale[k] into out[k] for the eight lanes, except where bit k of
-// *flagged is set: there out[k] = x[k], for std::exp to finish.
-typedef void (*ExpBlock)(const double* x, const double* scale, double* out, std::uint32_t* flagged);
+// For each of `blocks` lane blocks b: exp(x[k])·scale[k] into out[k] over
+// its eight lanes k (all three arrays at b·8), except where bit k of
+// flagged[b] is set: there out[k] = x[k], for std::exp to finish. out may be
+// x.
+typedef void (*ExpBlock)(const double* x, const double* scale, double* out, std::size_t blocks,
+                         std::uint32_t* flagged);
 
 // The kernel for this processor (null where it has no fused multiply-add),
 // picked once.
@@ -76,8 +79,27 @@ class VectorExp {
     double in[kLanes], s[kLanes], out[kLanes];
     store_lanes(in, x);
     store_lanes(s, scale);
-    block_(in, s, out, &flagged);
+    block_(in, s, out, 1, &flagged);
     return load_lanes(out);
+#endif
+  }
+
+  // The same in place over `blocks` lane blocks at p, block b scaled by
+  // scale[b·8 ..] and flagged in flags[b]: a loop stores its arguments
+  // first and takes their exponentials in one go (a portable build then
+  // calls the kernel once, not once a block, and reads no argument just
+  // stored in pieces).
+  void in_place(double* p, const double* scale, std::size_t blocks, std::uint32_t* flags) const {
+#if defined(LINK_TOOLKIT_INLINE_EXP)
+    for (std::size_t b = 0; b < blocks; ++b)
+      store_lanes(p + b * kLanes,
+                  times_or_arg(load_lanes(p + b * kLanes), load_lanes(scale + b * kLanes), flags[b]));
+#else
+    if (block_ == nullptr) {
+      for (std::size_t b = 0; b < blocks; ++b) flags[b] = (1u << kLanes) - 1;
+      return;
+    }
+    block_(p, scale, p, blocks, flags);
 #endif
   }
 

@@ -3,8 +3,8 @@
 namespace power_profile {
 
 #if defined(LINK_TOOLKIT_EXP_BLOCKS)
-void exp_block_avx512(const double* x, const double* scale, double* out, std::uint32_t* flagged);
-void exp_block_avx2(const double* x, const double* scale, double* out, std::uint32_t* flagged);
+void exp_block_avx512(const double* x, const double* scale, double* out, std::size_t blocks, std::uint32_t* flagged);
+void exp_block_avx2(const double* x, const double* scale, double* out, std::size_t blocks, std::uint32_t* flagged);
 #endif
 
 ExpBlock exp_block_for_this_processor() {

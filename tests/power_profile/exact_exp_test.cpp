@@ -63,15 +63,19 @@ TEST(ExactExp, EveryCompiledFormEqualsStdExp) {
   for (double& v : x) v = draw(random);
   x[0] = 600.0;  // flagged: past 512
   x[1] = std::nan("");
-  const double ones[kLanes] = {1, 1, 1, 1, 1, 1, 1, 1};
   for (power_profile::ExpBlock block : power_profile::exp_blocks_this_processor_runs()) {
     std::size_t bad = 0;
-    for (std::size_t i = 0; i < x.size(); i += kLanes) {
-      double y[kLanes];
-      std::uint32_t flagged = 0;
-      block(x.data() + i, ones, y, &flagged);
-      power_profile::finish_flagged(y, flagged, load_lanes(ones));
-      for (std::size_t k = 0; k < kLanes; ++k) bad += !same_bits(y[k], std::exp(x[i + k]));
+    // In runs of 5 blocks, as a column of the solver.
+    constexpr std::size_t kRun = 5;
+    const std::vector<double> scale(kRun * kLanes, 1.0);
+    for (std::size_t i = 0; i + kRun * kLanes <= x.size(); i += kRun * kLanes) {
+      double y[kRun * kLanes];
+      std::uint32_t flagged[kRun];
+      block(x.data() + i, scale.data(), y, kRun, flagged);
+      for (std::size_t b = 0; b < kRun; ++b) {
+        power_profile::finish_flagged(y + b * kLanes, flagged[b], load_lanes(scale.data()));
+        for (std::size_t k = 0; k < kLanes; ++k) bad += !same_bits(y[b * kLanes + k], std::exp(x[i + b * kLanes + k]));
+      }
     }
     EXPECT_EQ(bad, 0u);
   }
