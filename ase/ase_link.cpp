@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "ase/amplifier.h"
+#include "contract/contract.h"
 #include "parallel/thread_pool.h"
 #include "physics/channels.h"
 #include "physics/raman.h"
@@ -28,9 +29,27 @@ AmplifierChain amplifier_chain(const AseFields& in) {
   return chain;
 }
 
+// What the glue hands over: every array the counts make the core read, and a
+// profile of at least one row for every span.
+void expect_complete(const AseFields& in) {
+  LINK_EXPECT(in.profiles.size() == in.Nspan && in.gain_curves.rows >= in.Nspan,
+              "compute_ase: a profile and a gain curve for every span");
+  for (const SpanProfile& p : in.profiles)
+    LINK_EXPECT(p.data != nullptr && p.rows >= 1, "compute_ase: an empty span profile");
+  LINK_EXPECT(in.Nspan == 0 || (in.a_fiber && in.NA && in.freq_Raman && in.gain_curves.gain && in.gain_curves.shift),
+              "compute_ase: a per-span array is missing");
+  LINK_EXPECT(in.Ns == 0 || (in.CH_BR && in.center_signal && in.P_signal_W), "compute_ase: a per-signal array is missing");
+  LINK_EXPECT(in.Nspan * in.Ns == 0 || (in.alpha_signal && in.extra_loss && in.NF_dB),
+              "compute_ase: a span-by-signal array is missing");
+  LINK_EXPECT(in.Np == 0 || (in.freq_pump_Hz && (in.Nspan == 0 || in.alpha_pump)),
+              "compute_ase: a per-pump array is missing");
+  LINK_EXPECT(in.Nband <= 0 || in.Nch_per_band, "compute_ase: the band sizes are missing");
+}
+
 }  // namespace
 
 AseOutputs compute_ase(const AseFields& in, Evaluation how, std::size_t threads) {
+  expect_complete(in);
   const std::size_t Ns = in.Ns, Np = in.Np, N = Ns + Np, S = in.Nspan;
 
   // Per call: channel frequencies, occupancy, doubled attenuation, bandwidths
@@ -59,6 +78,7 @@ AseOutputs compute_ase(const AseFields& in, Evaluation how, std::size_t threads)
   };
   std::vector<SpanWork> work(pool.size());
   pool.run(S, [&](std::size_t s, std::size_t worker) {
+    LINK_EXPECT(s < S && worker < work.size(), "compute_ase: a span or worker out of the pool's range");
     SpanWork& w = work[worker];
     w.alpha.resize(N);
     const std::vector<double> K = physics::raman_coupling_matrix(

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "contract/contract.h"
 #include "simd/lanes.h"
 
 namespace ase {
@@ -153,6 +154,8 @@ void rk4_step(double z, double* A, double H, const SpanData& span, double* scrat
 void propagate_ase(const double* zg, const double* A0, const SpanData& sp, double* Rec, Evaluation how) {
   const std::size_t N = sp.N, R = sp.R;
   if (R == 0) return;
+  LINK_EXPECT(zg && Rec && (N == 0 || (A0 && sp.Pprof && sp.K && sp.Theta && sp.alpha && sp.nu && sp.B)),
+              "propagate_ase: an array of the span is missing");
   std::vector<double> A(A0, A0 + N), scratch(5 * N);
   auto record = [&](std::size_t q, const double* state) {
     for (std::size_t i = 0; i < N; ++i) Rec[q + i * R] = state[i];
@@ -199,6 +202,8 @@ void propagate_ase(const double* zg, const double* A0, const SpanData& sp, doubl
   std::vector<double> S1(kChunk * Np), Q(kChunk * Np), powers(8 * N);
   std::size_t first = kNoSlot, last = 0;
   auto form_sums = [&](std::size_t from) {
+    // The steps read only rows the dry run listed.
+    LINK_EXPECT(from < count, "propagate_ase: a profile row the dry run did not list");
     const std::size_t to = count - from < kChunk ? count : from + kChunk;
     std::size_t s = from;
     for (; s + 8 <= to; s += 8)

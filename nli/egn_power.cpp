@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "contract/contract.h"
 #include "nli/egn_integrals.h"
 #include "nli/profile_autocorrelation.h"
 #include "nli/span_parameters.h"
@@ -193,6 +194,8 @@ EgnCost xci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size
 void compute_sci_egn(const SciFields& in, const double* format_Phi, double* sci, std::size_t threads) {
   const std::size_t S = in.Nspan, C = in.Nch, rows = S + 1;
   if (S == 0 || C == 0) return;
+  expect_complete(in);
+  LINK_EXPECT(sci != nullptr, "compute_sci_egn: no result array");
   const std::vector<SpanDispersion> disp =
       dispersions(S, in.beta2_ps_2_per_km, in.beta3_ps_3_per_km, in.beta4_ps_4_per_km);
   std::vector<double> gamma(S * C), g(C);
@@ -255,6 +258,8 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
                      std::size_t threads) {
   const std::size_t S = in.Nspan, C = in.Nch, rows = S + 1;
   if (S == 0 || C == 0) return;
+  expect_complete(in);
+  LINK_EXPECT(accumulated != nullptr, "compute_xci_egn: no result array");
   const std::vector<SpanDispersion> disp =
       dispersions(S, in.beta2_ps_2_per_km, in.beta3_ps_3_per_km, in.beta4_ps_4_per_km);
   std::vector<double> gamma(S * C), g(C);

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "contract/contract.h"
+
 namespace nli {
 
 struct InterferenceFields {
@@ -25,6 +27,16 @@ struct InterferenceFields {
   const double* a_fiber = nullptr;            // Nspan, m
   const double* fitting_coeffi = nullptr;     // Nspan x Nch x (>= 10), z in m
 };
+
+// What the glue hands over: every array the counts make a core read.
+inline void expect_complete(const InterferenceFields& in) {
+  LINK_EXPECT(in.Nspan == 0 || (in.Ls_km && in.beta2_ps_2_per_km && in.beta3_ps_3_per_km && in.beta4_ps_4_per_km &&
+                                in.n2 && in.NA && in.a_fiber),
+              "interference fields: a per-span array is missing");
+  LINK_EXPECT(in.Nch == 0 || (in.center_signal && in.CH_BR), "interference fields: a per-channel array is missing");
+  LINK_EXPECT(in.Nspan * in.Nch == 0 || (in.P_signal_W && in.fitting_coeffi),
+              "interference fields: the launch powers or the profile fits are missing");
+}
 
 }  // namespace nli
 

@@ -34,6 +34,9 @@ double correction_factor(const double* ML, double roll_off, double phi, double r
 }  // namespace
 
 void compute_sci(const SciFields& in, double* sci, double* sci_link) {
+  expect_complete(in);
+  LINK_EXPECT(sci != nullptr && (in.Nspan * in.Nch == 0 || (in.ML_factor && in.roll_off && in.PHI && in.alpha_signal)),
+              "compute_sci: no result array, or a field of the self-channel interference is missing");
   const std::size_t S = in.Nspan, C = in.Nch, n = S * C, rows = S + 1;
   auto at = [S](std::size_t s, std::size_t ch) { return s + ch * S; };
 

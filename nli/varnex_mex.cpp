@@ -8,11 +8,11 @@
 #include "host/entry_guard.h"
 #include "host/field_reader.h"
 #include "host/interference_fields_reader.h"
+#include "host/interference_model_reader.h"
 #include "host/link_reader.h"
 #include "host/resource_limits.h"
 #include "mex.h"
 #include "nli/egn_power.h"
-#include "nli/interference_model_reader.h"
 #include "nli/xci_power.h"
 
 namespace {
@@ -22,7 +22,7 @@ const host::ModuleIdentity kModule{"Varnex", "Varnex:invalidInput", "Varnex:inte
 // The link as read and the threads of the call.
 struct VarnexInput {
   nli::XciFields in;
-  nli::InterferenceModel model = nli::InterferenceModel::kGn;
+  host::InterferenceModel model = host::InterferenceModel::kGn;
   const double* format_Phi = nullptr;
   std::size_t threads = 1;
 };
@@ -31,13 +31,13 @@ VarnexInput read_link(host::LinkReader& r) {
   VarnexInput v;
   nli::XciFields& in = v.in;
   host::read_interference_fields(r, in);
-  v.model = nli::read_interference_model(r);
-  if (v.model == nli::InterferenceModel::kEgn) v.format_Phi = nli::read_format_phi(r);
+  v.model = host::read_interference_model(r);
+  if (v.model == host::InterferenceModel::kEgn) v.format_Phi = host::read_format_phi(r);
   v.threads = r.threads();
   double bytes = 0.0, operations = 0.0;
   std::string size = "This link (" + std::to_string(in.Nspan) + " spans x " + std::to_string(in.Nch) + " channels";
-  if (v.model == nli::InterferenceModel::kEgn) {
-    const nli::EgnCost cost = nli::xci_egn_cost(in.Nspan, in.Nch, nli::any_format(v.format_Phi, in.Nch), v.threads);
+  if (v.model == host::InterferenceModel::kEgn) {
+    const nli::EgnCost cost = nli::xci_egn_cost(in.Nspan, in.Nch, host::any_format(v.format_Phi, in.Nch), v.threads);
     bytes = cost.bytes;
     operations = cost.operations;
     size += " with nli_model 'egn'";
@@ -61,7 +61,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   host::OwnedArray accumulated(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
   host::OwnedArray per_span(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
   if (in.Nspan * in.Nch > 0) {
-    if (input.model == nli::InterferenceModel::kEgn)
+    if (input.model == host::InterferenceModel::kEgn)
       nli::compute_xci_egn(in, input.format_Phi, mxGetPr(accumulated.get()), mxGetPr(per_span.get()),
                            input.threads);
     else

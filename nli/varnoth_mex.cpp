@@ -8,11 +8,11 @@
 #include "host/entry_guard.h"
 #include "host/field_reader.h"
 #include "host/interference_fields_reader.h"
+#include "host/interference_model_reader.h"
 #include "host/link_reader.h"
 #include "host/resource_limits.h"
 #include "mex.h"
 #include "nli/egn_power.h"
-#include "nli/interference_model_reader.h"
 #include "nli/sci_power.h"
 
 namespace {
@@ -22,7 +22,7 @@ const host::ModuleIdentity kModule{"Varnoth", "Varnoth_mex:invalidInput", "Varno
 // The link as read, the model and the threads of the call.
 struct VarnothInput {
   nli::SciFields in;
-  nli::InterferenceModel model = nli::InterferenceModel::kGn;
+  host::InterferenceModel model = host::InterferenceModel::kGn;
   const double* format_Phi = nullptr;
   std::size_t threads = 1;
 };
@@ -38,12 +38,12 @@ VarnothInput read_link(host::LinkReader& r) {
   nli::SciFields& in = v.in;
   in.ML_factor = host::read_shaped(r.view(), "ML_factor", 1, 24, "the correction-factor coefficients");
   host::require_values(r.view(), "ML_factor", in.ML_factor, 1, 24, host::finite("coefficients"));
-  v.model = nli::read_interference_model(r);
-  if (v.model == nli::InterferenceModel::kEgn) {
+  v.model = host::read_interference_model(r);
+  if (v.model == host::InterferenceModel::kEgn) {
     if (!neutral_correction_factor(in.ML_factor))
       r.fail("Field 'ML_factor' must be the neutral factor (zeros with ML_factor(9) = 1) when nli_model is "
              "'egn': the fitted correction factor belongs to the 'gn' closed form.");
-    v.format_Phi = nli::read_format_phi(r);
+    v.format_Phi = host::read_format_phi(r);
     v.threads = r.threads();
   }
   host::read_interference_fields(r, in);
@@ -51,8 +51,8 @@ VarnothInput read_link(host::LinkReader& r) {
   in.PHI = r.per_signal("PHI", host::finite("format parameters"));
   in.alpha_signal = r.span_by_signal("alpha_signal", host::non_negative("attenuation coefficients in 1/m"));
   const std::string size = "This link (" + std::to_string(in.Nspan) + " spans x " + std::to_string(in.Nch) + " channels";
-  if (v.model == nli::InterferenceModel::kEgn) {
-    const nli::EgnCost cost = nli::sci_egn_cost(in.Nspan, in.Nch, nli::any_format(v.format_Phi, in.Nch), v.threads);
+  if (v.model == host::InterferenceModel::kEgn) {
+    const nli::EgnCost cost = nli::sci_egn_cost(in.Nspan, in.Nch, host::any_format(v.format_Phi, in.Nch), v.threads);
     host::require_memory(r.view(), cost.bytes, size + " with nli_model 'egn')");
     host::require_work(r.view(), cost.operations, size + " with nli_model 'egn')");
   } else {
@@ -71,7 +71,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   host::OwnedArray sci(mxCreateDoubleMatrix(in.Nspan, in.Nch, mxREAL));
   host::OwnedArray sci_link(mxCreateDoubleMatrix(per_link ? in.Nspan : 0, per_link ? in.Nch : 0, mxREAL));
   if (in.Nspan * in.Nch > 0) {
-    if (input.model == nli::InterferenceModel::kEgn) {
+    if (input.model == host::InterferenceModel::kEgn) {
       // Row s of the 'egn' result is already the SCI of the first s spans.
       nli::compute_sci_egn(in, input.format_Phi, mxGetPr(sci.get()), input.threads);
       if (per_link) std::copy(mxGetPr(sci.get()), mxGetPr(sci.get()) + in.Nspan * in.Nch, mxGetPr(sci_link.get()));

@@ -1,5 +1,6 @@
 #include "nli/xci_power.h"
 
+#include "contract/contract.h"
 #include "nli/xci_stages.h"
 #include "parallel/thread_pool.h"
 
@@ -31,6 +32,8 @@ XciTables make_xci_tables(const XciFields& in) {
 
 void prepare_xci_profiles(const XciFields& in, std::size_t first, std::size_t last, XciTables& tables) {
   const std::size_t S = in.Nspan, n = S * in.Nch;
+  LINK_EXPECT(first <= last && last <= n && tables.profile.size() == n,
+              "prepare_xci_profiles: elements out of range, or tables of another link");
   for (std::size_t e = first; e < last; ++e) {
     const std::size_t s = e % S, k = e / S;
     if (in.P_signal_W[s + k * (S + 1)] == 0.0) continue;  // a dark channel's fit may be NaN
@@ -44,6 +47,8 @@ void prepare_xci_profiles(const XciFields& in, std::size_t first, std::size_t la
 void xci_span_victims(const XciFields& in, const XciTables& tables, std::size_t s, std::size_t i0, std::size_t i1,
                       double* per_span) {
   const std::size_t S = in.Nspan, C = in.Nch, rows = S + 1;
+  LINK_EXPECT(s < S && i0 <= i1 && i1 <= C && tables.profile.size() == S * C && tables.dispersion.size() == S,
+              "xci_span_victims: victims out of range, or tables of another link");
   const SpanDispersion& disp = tables.dispersion[s];
   const CrossChannelProfile* profiles = tables.profile.data() + s;  // interferer k at profiles[k·S]
   const double* power = in.P_signal_W + s;                          // channel k at power[k·rows]
@@ -93,6 +98,8 @@ void accumulate_xci(const XciFields& in, const double* per_span, double* accumul
 void compute_xci(const XciFields& in, double* accumulated, double* per_span, std::size_t threads) {
   const std::size_t S = in.Nspan, C = in.Nch;
   if (S == 0 || C == 0) return;
+  expect_complete(in);
+  LINK_EXPECT(accumulated != nullptr, "compute_xci: no result array");
   XciTables tables = make_xci_tables(in);
   double* span_values = per_span ? per_span : accumulated;
   // Each task is one element (s, channel): its profile, then its pair sum as

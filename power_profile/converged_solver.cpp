@@ -8,14 +8,11 @@
 #include "power_profile/exact_exp.h"
 #include "simd/lanes.h"
 
-#if defined(__AVX512F__)
-#include <immintrin.h>
-#endif
-
 namespace power_profile {
 
 using simd::aligned_zeros;
 using simd::broadcast;
+using simd::fused;
 using simd::kAlignSlack;
 using simd::load_lanes;
 using simd::store_lanes;
@@ -48,18 +45,6 @@ constexpr double kLevelTol_dB = 1e-2;
 const double kDbPerNeper = 10.0 / std::log(10.0);
 
 std::size_t whole_blocks(std::size_t n) { return (n + kLanes - 1) / kLanes * kLanes; }
-
-// a·b + c rounded once, lane by lane: the same bits on every instruction set.
-inline Lanes fused(Lanes a, Lanes b, Lanes c) {
-#if defined(__AVX512F__)
-  return reinterpret_cast<Lanes>(
-      _mm512_fmadd_pd(reinterpret_cast<__m512d>(a), reinterpret_cast<__m512d>(b), reinterpret_cast<__m512d>(c)));
-#else
-  Lanes r;
-  for (std::size_t k = 0; k < kLanes; ++k) r[k] = std::fma(a[k], b[k], c[k]);
-  return r;
-#endif
-}
 
 // exp(arg)·scale, lane for lane as std::exp gives it.
 inline Lanes exp_times(const VectorExp& e, Lanes arg, Lanes scale) {

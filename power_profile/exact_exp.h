@@ -1,133 +1,122 @@
 // The exponential of eight lanes at once that returns exactly what std::exp
-// returns, so that vectorising a loop of exponentials changes no bit of its
-// results.
+// returns (exact_exp_kernel.h), as the solver's loops use it: lanes the
+// kernel leaves to std::exp keep their argument for a second pass.
 //
-// How: x = k·ln2/32 + r with |r| <= ln2/64 (the reduction is exact to about
-// 2^-80), exp(x) = 2^(k/32)·e^r with 2^(j/32) from a double-double table held
-// in registers, e^r - 1 - r by its Taylor polynomial to r^7, and the pieces
-// summed with error-free transformations. The sum w carries an error below
-// 2^-63 relative, under 1e-3 ulp, before it is rounded once to the result
-// (the order of the additions below is chosen for a short dependency chain;
-// any order within that error would do).
-// glibc's exp (since 2.28) is within 0.5 + 1.36/128 ulp of the exact value
-// (0.5106, the larger bound of its builds with and without FMA). So wherever
-// w lies more than 0.5 - 1/80 ulp from the double it rounds to (0.0125 ulp
-// from a midpoint, more than 0.0106 plus the error of w), every exp that
-// accurate returns that same double, and this is what the lane gets. Lanes
-// closer to a midpoint than that (about 1 in 40), |x| > 512 and NaN are
-// flagged, and the caller takes std::exp for them. tests/power_profile/exact_exp_test.cpp compares every
-// lane with std::exp on millions of arguments.
-//
-// Builds without AVX-512 flag every lane: they get std::exp throughout.
+// A build for a processor with fused multiply-adds (AVX2 or AVX-512) inlines
+// the kernel; a portable build calls it compiled for the best instruction
+// set this processor has (exact_exp_block.cpp), and where there is none
+// every lane takes std::exp. The results are the same bits in every case.
 #ifndef LINK_TOOLKIT_EXACT_EXP_H
 #define LINK_TOOLKIT_EXACT_EXP_H
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "power_profile/exact_exp_kernel.h"
 #include "simd/lanes.h"
 
-#if defined(__AVX512F__)
-#include <immintrin.h>
+#if defined(LINK_SIMD_AVX512) || defined(LINK_SIMD_AVX2)
+#define LINK_TOOLKIT_INLINE_EXP 1
 #endif
 
 namespace power_profile {
 
-using simd::Lanes;
+using simd::broadcast;
 using simd::kLanes;
+using simd::Lanes;
 using simd::load_lanes;
 using simd::store_lanes;
-using simd::broadcast;
 
-namespace exp_table {
-extern const double kLn2Over32Hi, kLn2Over32Lo, k32OverLn2;
-extern const double kHi[32], kLo[32];  // 2^(j/32) = kHi[j] + kLo[j]
-}  // namespace exp_table
+// For each of `blocks` lane blocks b: exp(x[k])·scale[k] into out[k] over
+// its eight lanes k (all three arrays at b·8), except where bit k of
+// flagged[b] is set: there out[k] = x[k], for std::exp to finish. out may be
+// x.
+typedef void (*ExpBlock)(const double* x, const double* scale, double* out, std::size_t blocks,
+                         std::uint32_t* flagged);
 
-// The vector exponential with its table loaded; build one before a loop so
+// The kernel for this processor (null where it has no fused multiply-add),
+// picked once.
+ExpBlock exp_block_for_this_processor();
+// Every compiled form of the kernel this processor runs (AVX2, AVX-512), so
+// that tests hold each against std::exp.
+std::vector<ExpBlock> exp_blocks_this_processor_runs();
+
+// The vector exponential with its table at hand; build one before a loop so
 // that the table stays in registers.
 class VectorExp {
  public:
-#if defined(__AVX512F__)
-  VectorExp() {
-    for (int t = 0; t < 4; ++t) {
-      hi_[t] = _mm512_loadu_pd(exp_table::kHi + 8 * t);
-      lo_[t] = _mm512_loadu_pd(exp_table::kLo + 8 * t);
-    }
-  }
+  // Whether any lane is evaluated here at all (otherwise every lane is
+  // flagged).
+  static bool vectorised() {
+#if defined(LINK_TOOLKIT_INLINE_EXP)
+    return true;
+#else
+    return exp_block_for_this_processor() != nullptr;
 #endif
+  }
+
+  // exp(x)·scale in every lane the vector exponential evaluates; in the
+  // lanes it flags (bits of `flagged`) x itself.
+  Lanes times_or_arg(Lanes x, Lanes scale, std::uint32_t& flagged) const {
+#if defined(LINK_SIMD_AVX512)
+    simd::IntLanes hard;
+    const Lanes y = exp_kernel(hi_, lo_, x, hard) * scale;
+    flagged = simd::lane_bits(hard);
+    return simd::select(hard, x, y);
+#elif defined(LINK_SIMD_AVX2)
+    double in[kLanes], s[kLanes], out[kLanes];
+    store_lanes(in, x);
+    store_lanes(s, scale);
+    flagged = exp_times_or_arg_block(hi_, lo_, in, s, out);
+    return load_lanes(out);
+#else
+    if (block_ == nullptr) {
+      flagged = (1u << kLanes) - 1;
+      return x;
+    }
+    double in[kLanes], s[kLanes], out[kLanes];
+    store_lanes(in, x);
+    store_lanes(s, scale);
+    block_(in, s, out, 1, &flagged);
+    return load_lanes(out);
+#endif
+  }
+
+  // The same in place over `blocks` lane blocks at p, block b scaled by
+  // scale[b·8 ..] and flagged in flags[b]: a loop stores its arguments
+  // first and takes their exponentials in one go (a portable build then
+  // calls the kernel once, not once a block, and reads no argument just
+  // stored in pieces).
+  void in_place(double* p, const double* scale, std::size_t blocks, std::uint32_t* flags) const {
+#if defined(LINK_TOOLKIT_INLINE_EXP)
+    for (std::size_t b = 0; b < blocks; ++b)
+      store_lanes(p + b * kLanes,
+                  times_or_arg(load_lanes(p + b * kLanes), load_lanes(scale + b * kLanes), flags[b]));
+#else
+    if (block_ == nullptr) {
+      for (std::size_t b = 0; b < blocks; ++b) flags[b] = (1u << kLanes) - 1;
+      return;
+    }
+    block_(p, scale, p, blocks, flags);
+#endif
+  }
 
   // exp of every lane; lanes whose bit is set in `flagged` hold no value and
   // must be replaced by std::exp of their argument.
   Lanes operator()(Lanes x, unsigned& flagged) const {
-#if defined(__AVX512F__)
-    using namespace exp_table;
-    const __m512d v = reinterpret_cast<__m512d>(x);
-    const __m512d shift = _mm512_set1_pd(0x1.8p52);  // adding it rounds to an integer kept in the low bits
-    __m512d kd = _mm512_fmadd_pd(v, _mm512_set1_pd(k32OverLn2), shift);
-    const __m512i k = _mm512_sub_epi64(_mm512_castpd_si512(kd), _mm512_castpd_si512(shift));
-    kd = _mm512_sub_pd(kd, shift);
-
-    // 2^(j/32) for j = k mod 32: entries 0-15 from the first two table
-    // vectors, 16-31 from the other two.
-    const __m512i j = _mm512_and_si512(k, _mm512_set1_epi64(31));
-    const __mmask8 upper = _mm512_test_epi64_mask(j, _mm512_set1_epi64(16));
-    const __m512d hi = _mm512_mask_blend_pd(upper, _mm512_permutex2var_pd(hi_[0], j, hi_[1]),
-                                            _mm512_permutex2var_pd(hi_[2], j, hi_[3]));
-    const __m512d lo = _mm512_mask_blend_pd(upper, _mm512_permutex2var_pd(lo_[0], j, lo_[1]),
-                                            _mm512_permutex2var_pd(lo_[2], j, lo_[3]));
-
-    // r + r_lo = x - k·ln2/32: k·Hi is exact and so is x - k·Hi (Sterbenz),
-    // so the fused form rounds nothing either.
-    const __m512d r1 = _mm512_fnmadd_pd(kd, _mm512_set1_pd(kLn2Over32Hi), v);
-    const __m512d p2 = _mm512_mul_pd(kd, _mm512_set1_pd(kLn2Over32Lo));
-    const __m512d r = _mm512_sub_pd(r1, p2);
-    const __m512d r_lo = _mm512_sub_pd(_mm512_sub_pd(r1, r), p2);
-
-    // q = e^r - 1 - r = r^2·(1/2 + r/6 + ... + r^5/5040), in Estrin's form.
-    const __m512d r2 = _mm512_mul_pd(r, r);
-    const __m512d c23 = _mm512_fmadd_pd(r, _mm512_set1_pd(1.0 / 6), _mm512_set1_pd(0.5));
-    const __m512d c45 = _mm512_fmadd_pd(r, _mm512_set1_pd(1.0 / 120), _mm512_set1_pd(1.0 / 24));
-    const __m512d c67 = _mm512_fmadd_pd(r, _mm512_set1_pd(1.0 / 5040), _mm512_set1_pd(1.0 / 720));
-    const __m512d poly = _mm512_fmadd_pd(r2, _mm512_fmadd_pd(r2, c67, c45), c23);
-    const __m512d q = _mm512_mul_pd(r2, poly);
-
-    // (hi + lo)·(1 + r + r_lo + q) = s + [s_lo + a_lo + lo·(1 + r) + hi·(q + r_lo)]
-    // with s + s_lo = hi + hi·r exactly (a_lo the error of hi·r, s_lo that of
-    // the sum, |hi| >= |hi·r|).
-    const __m512d a = _mm512_mul_pd(hi, r);
-    const __m512d a_lo = _mm512_fmsub_pd(hi, r, a);
-    const __m512d s = _mm512_add_pd(hi, a);
-    const __m512d s_lo = _mm512_add_pd(_mm512_sub_pd(hi, s), a);
-    const __m512d early =
-        _mm512_add_pd(_mm512_add_pd(s_lo, a_lo), _mm512_mul_pd(lo, _mm512_add_pd(r, _mm512_set1_pd(1.0))));
-    const __m512d tail = _mm512_fmadd_pd(hi, _mm512_add_pd(q, r_lo), early);
-    const __m512d res = _mm512_add_pd(s, tail);
-    const __m512d err = _mm512_add_pd(_mm512_sub_pd(s, res), tail);  // exact: w - res
-
-    // res lies in [0.989, 1.98). Its ulp is 2^-52 above 1; at 1 and below,
-    // 2^-53 is the distance to the neighbour below, and the tighter limit it
-    // gives is also safe above 1 (where a larger one would do).
-    const __mmask8 up_to_one = _mm512_cmp_pd_mask(res, _mm512_set1_pd(1.0), _CMP_LE_OQ);
-    const __m512d limit = _mm512_mask_blend_pd(up_to_one, _mm512_set1_pd((0.5 - 1.0 / 80) * 0x1p-52),
-                                               _mm512_set1_pd((0.5 - 1.0 / 80) * 0x1p-53));
-    const __mmask8 hard = _mm512_cmp_pd_mask(_mm512_abs_pd(err), limit, _CMP_GT_OQ) |
-                          _mm512_cmp_pd_mask(_mm512_abs_pd(v), _mm512_set1_pd(512.0), _CMP_NLE_UQ);
-    flagged = hard;
-
-    // 2^(k >> 5) is a normal number for |x| <= 512, so the scaling is exact.
-    const __m512i bits = _mm512_slli_epi64(_mm512_add_epi64(_mm512_srai_epi64(k, 5), _mm512_set1_epi64(1023)), 52);
-    return reinterpret_cast<Lanes>(_mm512_mul_pd(res, _mm512_castsi512_pd(bits)));
-#else
-    flagged = (1u << kLanes) - 1;
-    return x;
-#endif
+    std::uint32_t f = 0;
+    const Lanes y = times_or_arg(x, broadcast(1.0), f);
+    flagged = f;
+    return y;
   }
 
  private:
-#if defined(__AVX512F__)
-  __m512d hi_[4], lo_[4];
+#if defined(LINK_TOOLKIT_INLINE_EXP)
+  simd::Table32 hi_{exp_table::kHi}, lo_{exp_table::kLo};
+#else
+  ExpBlock block_ = exp_block_for_this_processor();
 #endif
 };
 
@@ -136,16 +125,7 @@ class VectorExp {
 // Keeping the argument in place lets a loop of exponentials store its
 // results unconditionally and leave every std::exp call to a second pass.
 inline Lanes exp_times_or_arg(const VectorExp& e, Lanes x, Lanes scale, std::uint32_t& flagged) {
-  unsigned mask = 0;
-  const Lanes y = e(x, mask) * scale;
-  flagged = mask;
-#if defined(__AVX512F__)
-  return reinterpret_cast<Lanes>(
-      _mm512_mask_blend_pd(static_cast<__mmask8>(mask), reinterpret_cast<__m512d>(y), reinterpret_cast<__m512d>(x)));
-#else
-  (void)y;
-  return x;
-#endif
+  return e.times_or_arg(x, scale, flagged);
 }
 
 // The second pass: the flagged lanes of the kLanes doubles at p hold their

@@ -186,6 +186,7 @@ void SpanSolver::integrate_columns(std::size_t j0, std::size_t j1, Lanes* acc, s
   // running integrals X, in column order.
   const std::size_t nz = in_.nz, ld = sizes_.ld, blocks = sizes_.blocks;
   const VectorExp exp;
+  const double* scale_doubles = reinterpret_cast<const double*>(scale_.data());
   for (std::size_t j = j0; j < j1; ++j) {
     const TrapezoidStep w = trapezoid_step(in_.h, j, nz);
     const double zj = in_.z[j];
@@ -196,10 +197,12 @@ void SpanSolver::integrate_columns(std::size_t j0, std::size_t j1, Lanes* acc, s
       const Lanes y = load_lanes(ycol + b * kLanes);
       const Lanes x = integral_at(acc[b], y, w);
       acc[b] = carried_past(acc[b], y, w);
-      const Lanes arg = load_lanes(slope_.data() + b * kLanes) * zj + x;
-      store_lanes(col + b * kLanes, exp_times_or_arg(exp, arg, scale_[b], flags[b]));
-      // List the blocks with lanes left to std::exp (about one in five),
-      // without a branch: the slot is overwritten unless kept.
+      store_lanes(col + b * kLanes, load_lanes(slope_.data() + b * kLanes) * zj + x);
+    }
+    exp.in_place(col, scale_doubles, blocks, flags);
+    // List the blocks with lanes left to std::exp (about one in five),
+    // without a branch: the slot is overwritten unless kept.
+    for (std::size_t b = 0; b < blocks; ++b) {
       *listed = j * blocks + b;
       listed += flags[b] != 0;
     }

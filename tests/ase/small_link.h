@@ -62,8 +62,8 @@ struct SmallLink : AseLinkArrays {
     deltaz = 200.0;
     bands = {6, 5};
     rows = {201, 1001, 151};
-    for (std::size_t i = 0; i < Ns; ++i) center_signal.push_back(190e12 + 400e9 * static_cast<double>(i));
-    for (std::size_t p = 0; p < Np; ++p) freq_pump_Hz.push_back(203e12 + 1.7e12 * static_cast<double>(p));
+    center_signal = fixture::frequency_grid(190e12, 400e9, Ns);
+    freq_pump_Hz = fixture::frequency_grid(203e12, 1.7e12, Np);
     for (std::size_t s = 0; s < S; ++s) {
       fixture::SpanShape shape;
       shape.signals = Ns;
@@ -90,13 +90,10 @@ struct SmallLink : AseLinkArrays {
     for (std::size_t j = 0; j < Ns; ++j) P_signal_W[S + j * (S + 1)] = 0.8e-3;  // last span carries 0.8
     extra_loss.assign(S * Ns, 1.1);
     NF_dB.assign(S * Ns, 5.0);
-    const double shift[] = {0, 4e12, 8e12, 13.2e12, 16e12, 25e12};
-    const double gain[] = {0, 1.2e-4, 2.1e-4, 4e-4, 1.2e-4, 0.1e-4};
-    for (std::size_t j = 0; j < 6; ++j)
-      for (std::size_t s = 0; s < S; ++s) {
-        C_R.push_back(gain[j]);
-        freq_C_R.push_back(shift[j]);
-      }
+    // A 6-sample gain curve of its own (ase_reference.py holds the same).
+    const fixture::GainCurveSamples curve{{0, 4e12, 8e12, 13.2e12, 16e12, 25e12},
+                                          {0, 1.2e-4, 2.1e-4, 4e-4, 1.2e-4, 0.1e-4}};
+    fixture::gain_curve_per_span(curve, S, freq_C_R, C_R);
     in = fields();
   }
 };

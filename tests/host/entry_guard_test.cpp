@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "ase/ase_link.h"
+#include "nli/sci_power.h"
+#include "nli/xci_stages.h"
 #include "own_host.h"
 #include "parallel/thread_pool.h"
 
@@ -62,6 +65,53 @@ TEST(EntryGuard, SortsEveryFailureIntoInputErrorsAndFaultsOfTheModule) {
   host::ErrorReport r;
   host::capture_errors(r, kModule, [] {});
   EXPECT_FALSE(r.raised);
+}
+
+// Contracts of the ASE and interference cores, broken as a faulty glue or
+// caller would break them: each call ends with its module's internal error,
+// naming the contract, before the core reads anything it was not given.
+TEST(EntryGuard, BrokenContractsOfTheCoresEndTheCallAsInternalErrors) {
+  const host::ModuleIdentity brenvik{"Brenvik", "Brenvik:invalidInput", "Brenvik:internalError", 2};
+  const host::ModuleIdentity varnoth{"Varnoth", "Varnoth_mex:invalidInput", "Varnoth:internalError", 2};
+  const host::ModuleIdentity varnex{"Varnex", "Varnex:invalidInput", "Varnex:internalError", 2};
+  std::vector<double> out(8, 0.0);
+  struct Case {
+    const host::ModuleIdentity* module;
+    std::function<void()> body;
+    std::string message_part;
+  };
+  const std::vector<Case> cases = {
+      {&brenvik,
+       [] {
+         ase::AseFields in;
+         in.Nspan = 1;  // a span without its profile
+         ase::compute_ase(in);
+       },
+       "compute_ase: a profile and a gain curve for every span"},
+      {&varnoth,
+       [&] {
+         nli::SciFields in;
+         in.Nspan = 2;
+         in.Nch = 3;  // counts without their arrays
+         nli::compute_sci(in, out.data());
+       },
+       "interference fields: a per-span array is missing"},
+      {&varnex,
+       [&] {
+         nli::XciFields in;
+         in.Nspan = 1;
+         in.Nch = 2;
+         nli::xci_span_victims(in, nli::XciTables{}, 0, 1, 3, out.data());  // victims past the last channel
+       },
+       "xci_span_victims: victims out of range"},
+  };
+  for (const Case& c : cases) {
+    host::ErrorReport r;
+    host::capture_errors(r, *c.module, c.body);
+    EXPECT_TRUE(r.raised && r.has_id) << c.message_part;
+    EXPECT_EQ(std::string(r.id), c.module->internal_error_id) << c.message_part;
+    EXPECT_NE(std::string(r.message).find(c.message_part), std::string::npos) << r.message;
+  }
 }
 
 // A call that asks for more results than the module has ends with the

@@ -6,6 +6,7 @@
 
 #include "nli/xci_power.h"
 #include "tests/nli/interference_link.h"
+#include "tests/support/synthetic_link.h"
 
 namespace nli_test {
 
@@ -38,8 +39,7 @@ struct Link : InterferenceArrays {
     NA.assign(spans, 0.12);
     a_fiber.assign(spans, 4.1e-6);
     fitting_coeffi.resize(10 * spans * channels);
-    for (std::size_t ch = 0; ch < channels; ++ch)
-      center_signal.push_back(193e12 + spacing_Hz * static_cast<double>(ch));
+    center_signal = fixture::frequency_grid(193e12, spacing_Hz, channels);
     for (std::size_t e = 0; e < S * C; ++e) set_profile(e % S, e / S, kTaylorM);
   }
   void set_profile(std::size_t s, std::size_t ch, const double* c) {

@@ -53,6 +53,34 @@ TEST(ExactExp, EqualsStdExpBitForBit) {
   EXPECT_EQ(differences(padded), 0u);
 }
 
+// Each compiled form a portable build may pick (AVX2 and AVX-512 on a
+// processor that has them), whichever this build inlines, gives std::exp's
+// bits once its flagged lanes are finished.
+TEST(ExactExp, EveryCompiledFormEqualsStdExp) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> draw(-40.0, 40.0);
+  std::vector<double> x(1 << 18);
+  for (double& v : x) v = draw(random);
+  x[0] = 600.0;  // flagged: past 512
+  x[1] = std::nan("");
+  for (power_profile::ExpBlock block : power_profile::exp_blocks_this_processor_runs()) {
+    std::size_t bad = 0;
+    // In runs of 5 blocks, as a column of the solver.
+    constexpr std::size_t kRun = 5;
+    const std::vector<double> scale(kRun * kLanes, 1.0);
+    for (std::size_t i = 0; i + kRun * kLanes <= x.size(); i += kRun * kLanes) {
+      double y[kRun * kLanes];
+      std::uint32_t flagged[kRun];
+      block(x.data() + i, scale.data(), y, kRun, flagged);
+      for (std::size_t b = 0; b < kRun; ++b) {
+        power_profile::finish_flagged(y + b * kLanes, flagged[b], load_lanes(scale.data()));
+        for (std::size_t k = 0; k < kLanes; ++k) bad += !same_bits(y[b * kLanes + k], std::exp(x[i + b * kLanes + k]));
+      }
+    }
+    EXPECT_EQ(bad, 0u);
+  }
+}
+
 TEST(ExactExp, FlagsFewLanesInTheSolversRange) {
   // About 2·(1/80) of the lanes lie close enough to a rounding midpoint to be
   // left to std::exp; more would cost the sweeps their speed.
@@ -68,11 +96,10 @@ TEST(ExactExp, FlagsFewLanesInTheSolversRange) {
     flagged_lanes += static_cast<std::size_t>(__builtin_popcount(flagged));
     lanes += kLanes;
   }
-#if defined(__AVX512F__)
-  EXPECT_LT(static_cast<double>(flagged_lanes) / static_cast<double>(lanes), 0.03);
-#else
-  EXPECT_EQ(flagged_lanes, lanes);  // no vector exponential: every lane takes std::exp
-#endif
+  if (power_profile::VectorExp::vectorised())
+    EXPECT_LT(static_cast<double>(flagged_lanes) / static_cast<double>(lanes), 0.03);
+  else
+    EXPECT_EQ(flagged_lanes, lanes);  // no vector exponential: every lane takes std::exp
 }
 
 }  // namespace

@@ -6,8 +6,8 @@ namespace test_link {
 
 Link::Link(std::size_t signals, std::size_t pumps, const std::vector<double>& span_km, double deltaz) {
   const std::size_t S = span_km.size(), Ns = signals, Np = pumps;
-  for (std::size_t k = 0; k < Ns; ++k) center_signal.push_back(192e12 + 100e9 * static_cast<double>(k));
-  for (std::size_t p = 0; p < Np; ++p) freq_pump_Hz.push_back(205e12 + 1.2e12 * static_cast<double>(p));
+  center_signal = fixture::frequency_grid(192e12, 100e9, Ns);
+  freq_pump_Hz = fixture::frequency_grid(205e12, 1.2e12, Np);
   P_signal_W.assign((S + 1) * Ns, 1e-3);
   P_pump_W.assign((S + 1) * Np, 0.15);
   alpha_signal.assign(S * Ns, fixture::field_attenuation(0.2));
@@ -19,11 +19,7 @@ Link::Link(std::size_t signals, std::size_t pumps, const std::vector<double>& sp
   Ls_km = span_km;
   freq_Raman.assign(S, fixture::kGainCurvePumpHz);
   const fixture::GainCurveSamples& curve = fixture::silica_like_gain_curve();
-  for (std::size_t j = 0; j < curve.shift.size(); ++j)
-    for (std::size_t s = 0; s < S; ++s) {
-      freq_C_R.push_back(curve.shift[j]);
-      C_R.push_back(curve.gain[j]);
-    }
+  fixture::gain_curve_per_span(curve, S, freq_C_R, C_R);
   in.Ns = Ns;
   in.Np = Np;
   in.Nspan = S;

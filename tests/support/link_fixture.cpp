@@ -20,9 +20,7 @@ own_host::Array small_link(const LinkShape& k) {
   const double alpha_signal = field_attenuation(0.2), alpha_pump = field_attenuation(0.25);
 
   auto filled = [](std::size_t n, double v) { return std::vector<double>(n, v); };
-  std::vector<double> f_sig(Ns), f_pump(Np);
-  for (std::size_t i = 0; i < Ns; ++i) f_sig[i] = 193.0e12 + 100e9 * static_cast<double>(i);
-  for (std::size_t i = 0; i < Np; ++i) f_pump[i] = 205.0e12 + 1.5e12 * static_cast<double>(i);
+  const std::vector<double> f_sig = frequency_grid(193.0e12, 100e9, Ns), f_pump = frequency_grid(205.0e12, 1.5e12, Np);
 
   set_field(p, "Nspan", scalar(static_cast<double>(S)));
   set_field(p, "Nch_signal", scalar(static_cast<double>(Ns)));
@@ -46,12 +44,8 @@ own_host::Array small_link(const LinkShape& k) {
   // The gain curve, rows identical for every span.
   const GainCurveSamples& curve = silica_like_gain_curve();
   const std::size_t n = curve.shift.size();
-  std::vector<double> C_R(S * n), freq_C_R(S * n);
-  for (std::size_t s = 0; s < S; ++s)
-    for (std::size_t j = 0; j < n; ++j) {
-      C_R[s + j * S] = curve.gain[j];
-      freq_C_R[s + j * S] = curve.shift[j];
-    }
+  std::vector<double> C_R, freq_C_R;
+  gain_curve_per_span(curve, S, freq_C_R, C_R);
   set_field(p, "C_R", matrix(S, n, C_R));
   set_field(p, "freq_C_R", matrix(S, n, freq_C_R));
 

@@ -22,6 +22,24 @@ const GainCurveSamples& silica_like_gain_curve() {
   return curve;
 }
 
+void gain_curve_per_span(const GainCurveSamples& curve, std::size_t spans, std::vector<double>& freq_C_R,
+                         std::vector<double>& C_R) {
+  const std::size_t n = curve.shift.size();
+  freq_C_R.resize(spans * n);
+  C_R.resize(spans * n);
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t s = 0; s < spans; ++s) {
+      freq_C_R[s + j * spans] = curve.shift[j];
+      C_R[s + j * spans] = curve.gain[j];
+    }
+}
+
+std::vector<double> frequency_grid(double first_Hz, double step_Hz, std::size_t count) {
+  std::vector<double> f(count);
+  for (std::size_t k = 0; k < count; ++k) f[k] = first_Hz + step_Hz * static_cast<double>(k);
+  return f;
+}
+
 SpanProfiles synthetic_span(const SpanShape& k) {
   const std::size_t R = k.rows, N = k.signals + k.pumps;
   const double L = static_cast<double>(R - 1) * k.dz;

@@ -24,6 +24,14 @@ struct GainCurveSamples {
 const GainCurveSamples& silica_like_gain_curve();
 inline constexpr double kGainCurvePumpHz = 206e12;
 
+// The same gain curve for every span, as the struct's C_R and freq_C_R hold
+// it: spans x samples, column-major.
+void gain_curve_per_span(const GainCurveSamples& curve, std::size_t spans, std::vector<double>& freq_C_R,
+                         std::vector<double>& C_R);
+
+// count frequencies first + step·k, k = 0 .. count-1 (Hz).
+std::vector<double> frequency_grid(double first_Hz, double step_Hz, std::size_t count);
+
 // Powers along one span on the grid z_j = z0 + j·dz, j = 0 .. rows-1, with
 // L = (rows-1)·dz and u(z) = exp(-pump_loss·(L - z)) the shape of a pump
 // launched backwards from the end:

@@ -12,27 +12,27 @@
 #include "host/option_reader.h"
 #include "mex.h"
 
-namespace nli {
+namespace host {
 
 enum class InterferenceModel { kGn, kEgn };
 
 // 'gn' (also when left out or empty) or 'egn', with the message every
 // optional choice of the toolkit gives.
-inline InterferenceModel read_interference_model(host::LinkReader& r) {
-  return host::read_choice(r.view(), "nli_model", {"gn", "egn"}, 0) == 1 ? InterferenceModel::kEgn
+inline InterferenceModel read_interference_model(LinkReader& r) {
+  return read_choice(r.view(), "nli_model", {"gn", "egn"}, 0) == 1 ? InterferenceModel::kEgn
                                                                          : InterferenceModel::kGn;
 }
 
 // Null when format_Phi is left out (every channel Gaussian); otherwise one
 // value per signal, each finite and at most 1 (Φ = 2 − E|x|⁴/(E|x|²)²).
-inline const double* read_format_phi(host::LinkReader& r) {
+inline const double* read_format_phi(LinkReader& r) {
   if (mxGetField(r.view().s, 0, "format_Phi") == nullptr) return nullptr;
-  const double* phi = r.per_signal("format_Phi", host::finite("format parameters"));
+  const double* phi = r.per_signal("format_Phi", finite("format parameters"));
   for (std::size_t ch = 0; ch < r.signals(); ++ch) {
     if (!(std::isfinite(phi[ch]) && phi[ch] <= 1.0))
       r.fail("Field 'format_Phi' must hold Φ = 2 − E|x|⁴/(E|x|²)² of every signal, a finite value of at most 1 "
              "(QPSK 1, 16QAM 0.68, 64QAM 0.619, Gaussian 0); element " +
-             std::to_string(ch + 1) + " is " + host::number_text(phi[ch]) + ".");
+             std::to_string(ch + 1) + " is " + number_text(phi[ch]) + ".");
   }
   return phi;
 }
@@ -45,6 +45,6 @@ inline bool any_format(const double* format_Phi, std::size_t Nch) {
   return false;
 }
 
-}  // namespace nli
+}  // namespace host
 
 #endif
