@@ -21,6 +21,19 @@ struct Case {
   std::size_t threads;
 };
 
+// Library code allocates through the nothrow forms too (std::stable_sort's
+// buffer): they must be counted and released through the same header, also
+// under the sanitizers, whose runtime defines those forms itself.
+TEST(CountingAllocator, CountsAndReleasesNothrowBlocks) {
+  const std::size_t before = counting_allocator::live_bytes();
+  int* one = new (std::nothrow) int[100];
+  double* aligned = static_cast<double*>(::operator new(64, std::align_val_t{64}, std::nothrow));
+  EXPECT_EQ(counting_allocator::live_bytes(), before + 100 * sizeof(int) + 64);
+  ::operator delete(aligned, std::align_val_t{64}, std::nothrow);
+  delete[] one;
+  EXPECT_EQ(counting_allocator::live_bytes(), before);
+}
+
 const Case kCases[] = {
     {"one span, one thread", 36, 4, {80.0}, 1},
     {"one span, sweeps split", 36, 4, {80.0}, 2},
