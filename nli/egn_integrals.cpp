@@ -400,8 +400,8 @@ namespace {
 // e^{iqZ} of the five nodes of each cell turned from the cell before by one
 // product (deliberate: the nodes lie on uniform grids; exact sines and
 // cosines every kRotorRun cells keep the drift below 1e-14 rad). Where
-// |qL| >= 4, F comes from the same upward recurrence as
-// span_profile_transform, fed with those phases; below, from it.
+// |qL| >= 4, F comes from its expansion by parts (TransformByParts), fed
+// with those phases; below, from span_profile_transform.
 constexpr std::size_t kRotorRun = 64;
 
 struct Rotor {
@@ -417,20 +417,50 @@ struct Rotor {
   }
 };
 
-// F(q) for |qL| >= 4 from e^{iqL}: m_0 = (e^{iy} − 1)/(iy), m_j = (e^{iy} − j·m_{j−1})/(iy).
-Complex transform_from_phase(double L, const double* d, double y, const Rotor& e) {
-  const double inv = 1.0 / y;
-  double mr = e.s * inv, mi = (1.0 - e.c) * inv;
-  double re = d[0] * mr, im = d[0] * mi;
-  for (int j = 1; j <= 9; ++j) {
-    const double ar = e.c - j * mr, ai = e.s - j * mi;
-    mr = ai * inv;
-    mi = -ar * inv;
-    re += d[j] * mr;
-    im += d[j] * mi;
+// F(q) for |qL| >= 4 from e^{iqL}, by parts to the end:
+//   ∫_0^1 p(u)·e^{iyu} du = Σ_{r=0..9} (−1)^r·[p^(r)(1)·e^{iy} − p^(r)(0)]/(iy)^{r+1},
+// exact for the degree-9 profile. With w = 1/y, (−1)^r/(iy)^{r+1} = −i·i^r·w^{r+1},
+// so each bracket's sum is a polynomial in w whose real and imaginary parts
+// are polynomials in w² (worked out once per span; the same values as the
+// upward recurrence m_j = (e^{iy} − j·m_{j−1})/(iy) to rounding, with four
+// short independent chains in place of one long one).
+struct TransformByParts {
+  // Re = w²·Σ_m re[m]·w^{2m}, Im = w·Σ_m im[m]·w^{2m}, for e^{iy}'s bracket (end) and the other (start).
+  double end_re[5], end_im[5], start_re[5], start_im[5];
+  double L;
+
+  TransformByParts(double length, const double* d) : L(length) {
+    double at_end[10], at_start[10];  // p^(r)(1) and p^(r)(0)
+    double factorial = 1.0;
+    for (int r = 0; r <= 9; ++r) {
+      if (r > 0) factorial *= r;
+      at_start[r] = factorial * d[r];
+      double v = 0.0;
+      for (int j = 9; j >= r; --j) {
+        double falling = 1.0;  // j!/(j−r)!
+        for (int m = 0; m < r; ++m) falling *= j - m;
+        v += falling * d[j];
+      }
+      at_end[r] = v;
+    }
+    // −i·i^r: r = 0 → −i, 1 → 1, 2 → i, 3 → −1, and so on.
+    for (int m = 0; m < 5; ++m) {
+      const double sign = m % 2 == 0 ? 1.0 : -1.0;
+      end_re[m] = sign * at_end[2 * m + 1];
+      start_re[m] = sign * at_start[2 * m + 1];
+      end_im[m] = -sign * at_end[2 * m];
+      start_im[m] = -sign * at_start[2 * m];
+    }
   }
-  return Complex(L * re, L * im);
-}
+
+  Complex operator()(double y, const Rotor& e) const {
+    const double w = 1.0 / y, w2 = w * w;
+    auto poly = [w2](const double* c) { return (((c[4] * w2 + c[3]) * w2 + c[2]) * w2 + c[1]) * w2 + c[0]; };
+    const double ur = w2 * poly(end_re), ui = w * poly(end_im);
+    const double vr = w2 * poly(start_re), vi = w * poly(start_im);
+    return Complex(L * (e.c * ur - e.s * ui - vr), L * (e.c * ui + e.s * ur - vi));
+  }
+};
 
 OddAntiderivative tabulate_span_term(const EgnSpan& span, double Z, bool power, double Y, double h_max,
                                      std::size_t max_cells) {
@@ -445,9 +475,10 @@ OddAntiderivative tabulate_span_term(const EgnSpan& span, double Z, bool power, 
   t.Q.resize(cells + 1);
   t.g.resize(cells + 1);
   const double L = span.L, h = t.h;
+  const TransformByParts by_parts(L, span.d);
   auto value = [&](double q, const Rotor& eL, const Rotor& eZ) {
     const double y = q * L;
-    const Complex F = std::fabs(y) < 4.0 ? span_profile_transform(L, span.d, q) : transform_from_phase(L, span.d, y, eL);
+    const Complex F = std::fabs(y) < 4.0 ? span_profile_transform(L, span.d, q) : by_parts(y, eL);
     if (power) return Complex(std::norm(F), 0.0);
     return Complex(eZ.c * F.real() - eZ.s * F.imag(), eZ.c * F.imag() + eZ.s * F.real());
   };
