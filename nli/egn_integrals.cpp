@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "simd/lanes.h"
+
 namespace nli {
 
 namespace {
@@ -621,6 +623,83 @@ void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, st
   diagonal_integral(spans, packed.data(), count, delta, B_i, B_k, out);
 }
 
+namespace {
+
+using simd::Lanes;
+typedef long long LaneIndex __attribute__((vector_size(simd::kLanes * sizeof(long long))));
+
+// Q at the eight points y, lane by lane as OddAntiderivative::operator()
+// reads it (the same values to rounding: a product by 1/h in place of the
+// division).
+inline void read_lanes(const PackedAntiderivative& t, Lanes y, Lanes& re, Lanes& im) {
+  const Lanes v = y < 0.0 ? -y : y;
+  const Lanes s = v < t.Y ? v * t.inverse_h : Lanes{};  // lanes beyond Y read cell 0, then take the tail
+  LaneIndex k = __builtin_convertvector(s, LaneIndex);
+  const LaneIndex last = LaneIndex{} + static_cast<long long>(t.last_cell);
+  k = k > last ? last : k;
+  const Lanes u = s - __builtin_convertvector(k, Lanes), u2 = u * u, u3 = u2 * u;
+  const Lanes h00 = 2.0 * u3 - 3.0 * u2 + 1.0, h10 = (u3 - 2.0 * u2 + u) * t.h;
+  const Lanes h01 = -2.0 * u3 + 3.0 * u2, h11 = (u3 - u2) * t.h;
+  // Each lane's cell is one row of eight doubles (Q and g of both edges):
+  // load the rows and transpose them into one vector per quantity.
+  Lanes r[simd::kLanes];
+  for (std::size_t j = 0; j < simd::kLanes; ++j) r[j] = simd::load_lanes(t.edges.data() + 4 * k[j]);
+  const LaneIndex even{0, 8, 2, 10, 4, 12, 6, 14}, odd{1, 9, 3, 11, 5, 13, 7, 15};
+  const LaneIndex low_pairs{0, 1, 8, 9, 4, 5, 12, 13}, high_pairs{2, 3, 10, 11, 6, 7, 14, 15};
+  const LaneIndex low_half{0, 1, 2, 3, 8, 9, 10, 11}, high_half{4, 5, 6, 7, 12, 13, 14, 15};
+  Lanes p[simd::kLanes], c[simd::kLanes];
+  for (std::size_t j = 0; j < simd::kLanes; j += 2) {
+    p[j] = __builtin_shuffle(r[j], r[j + 1], even);
+    p[j + 1] = __builtin_shuffle(r[j], r[j + 1], odd);
+  }
+  // p[0]: elements 0,2,4,6 of rows 0,1; p[1]: 1,3,5,7 of rows 0,1; p[2], p[3] of rows 2,3; ...
+  for (std::size_t j = 0; j < simd::kLanes; j += 4)
+    for (std::size_t m = 0; m < 2; ++m) {
+      r[j + m] = __builtin_shuffle(p[j + m], p[j + 2 + m], low_pairs);       // elements m, m+4
+      r[j + 2 + m] = __builtin_shuffle(p[j + m], p[j + 2 + m], high_pairs);  // elements m+2, m+6
+    }
+  for (std::size_t m = 0; m < 4; ++m) {
+    c[m] = __builtin_shuffle(r[m], r[4 + m], low_half);
+    c[m + 4] = __builtin_shuffle(r[m], r[4 + m], high_half);
+  }
+  const Lanes &q0r = c[0], &q0i = c[1], &g0r = c[2], &g0i = c[3], &q1r = c[4], &q1i = c[5], &g1r = c[6], &g1i = c[7];
+  re = h00 * q0r + h10 * g0r + h01 * q1r + h11 * g1r;
+  im = h00 * q0i + h10 * g0i + h01 * q1i + h11 * g1i;
+  const auto beyond = v >= t.Y;
+  re = beyond ? t.end.real() : re;
+  im = beyond ? t.end.imag() : im;
+  if (!t.flat_tail)
+    for (std::size_t j = 0; j < simd::kLanes; ++j)
+      if (v[j] > t.Y) {
+        const double l = std::log(v[j] / t.Y);
+        re[j] += t.tail_log.real() * l + t.tail_inverse * (1.0 / t.Y - 1.0 / v[j]);
+        im[j] += t.tail_log.imag() * l;
+      }
+  re = y < 0.0 ? -re : re;  // Q(−y) = −conj(Q(y))
+}
+
+}  // namespace
+
+void PackedAntiderivative::read8(const double* y, double* re, double* im) const {
+  Lanes r, i;
+  read_lanes(*this, simd::load_lanes(y), r, i);
+  simd::store_lanes(re, r);
+  simd::store_lanes(im, i);
+}
+
+namespace {
+
+// The f nodes of one ν2 node of diagonal_nodes, one per lane (at most
+// eight: kFPanels·kGaussPoints); lanes left over repeat the first node with
+// weight 0.
+struct FLanes {
+  Lanes hi, lo, w;
+  std::size_t n = 0;
+};
+static_assert(kFPanels * kGaussPoints <= simd::kLanes, "one ν2 node's f nodes fit the lanes");
+
+}  // namespace
+
 void diagonal_integral(const EgnSpan* spans, const PackedAntiderivative* tables, std::size_t count, double delta,
                        double B_i, double B_k, double* out) {
   const std::size_t S = count;
@@ -629,27 +708,70 @@ void diagonal_integral(const EgnSpan* spans, const PackedAntiderivative* tables,
   for (std::size_t s = 0; s < S; ++s) rate = std::fmax(rate, std::fabs(spans[s].zeta) + std::fabs(spans[s].a) * spans[s].L);
   // The integrand is even in ν2: with f' = f + ν2 the region of −x is that
   // of x, and V(−x, f' + x) = conj(V(x, f')), so |Σ|² is the same. Only
-  // ν2 = x > 0 is taken, doubled.
-  diagonal_nodes(rate, delta, B_i, B_k, [&](double nu2, const DiagonalRegion& r, double f, double w) {
-    double sum_re = 0.0, sum_im = 0.0, a = NAN, inverse_k = 0.0;
-    const double hi = r.nu_hi - f, lo = r.nu_lo - f, w2 = 2.0 * w;
+  // ν2 = x > 0 is taken, doubled. The f nodes of one ν2 are taken together,
+  // one per lane: each span's table is read for all of them at once.
+  // Each span's sum is kept per lane and the lanes join at the end.
+  std::vector<Lanes> sums(S, Lanes{});
+  FLanes nodes;
+  double current = NAN;
+  auto flush = [&] {
+    if (nodes.n == 0) return;
+    for (std::size_t j = nodes.n; j < simd::kLanes; ++j) {
+      nodes.hi[j] = nodes.hi[0];
+      nodes.lo[j] = nodes.lo[0];
+      nodes.w[j] = 0.0;
+    }
+    const double nu2 = current;
+    Lanes sum_re{}, sum_im{};
+    double a = NAN, inverse_k = 0.0;
+    // How far into a table the nearest read of these nodes lies, if all of
+    // them lie on one side of 0: a span whose every read lies in its flat
+    // tail adds nothing (Q is constant there, V = 0) and is not read.
+    double nearest = HUGE_VAL;
+    bool one_sign = true;
+    for (std::size_t j = 0; j < simd::kLanes; ++j) {
+      nearest = std::fmin(nearest, std::fmin(std::fabs(nodes.hi[j]), std::fabs(nodes.lo[j])));
+      one_sign = one_sign && (nodes.hi[j] > 0.0) == (nodes.hi[0] > 0.0) && (nodes.lo[j] > 0.0) == (nodes.hi[0] > 0.0);
+    }
     for (std::size_t s = 0; s < S; ++s) {
+      const PackedAntiderivative& t = tables[s];
       const double k = spans[s].a * nu2;  // q = k·ν1
-      Complex V;
+      const double A = spans[s].amplitude;
       if (k == 0.0) {
-        V = (hi - lo) * tables[s].g0;
-      } else {
+        const Lanes width = nodes.hi - nodes.lo;
+        sum_re += A * (width * t.g0.real());
+        sum_im += A * (width * t.g0.imag());
+      } else if (!(t.flat_tail && one_sign && std::fabs(k) * nearest >= t.Y)) {
         if (spans[s].a != a) {  // spans alike share the division
           a = spans[s].a;
           inverse_k = 1.0 / k;
         }
-        V = (tables[s](k * hi) - tables[s](k * lo)) * inverse_k;
+        Lanes r1, i1, r2, i2;
+        read_lanes(t, k * nodes.hi, r1, i1);
+        read_lanes(t, k * nodes.lo, r2, i2);
+        sum_re += A * ((r1 - r2) * inverse_k);
+        sum_im += A * ((i1 - i2) * inverse_k);
       }
-      sum_re += spans[s].amplitude * V.real();
-      sum_im += spans[s].amplitude * V.imag();
-      out[s] += w2 * (sum_re * sum_re + sum_im * sum_im);
+      sums[s] += nodes.w * (sum_re * sum_re + sum_im * sum_im);
     }
+    nodes.n = 0;
+  };
+  diagonal_nodes(rate, delta, B_i, B_k, [&](double nu2, const DiagonalRegion& r, double f, double w) {
+    if (nu2 != current || nodes.n == simd::kLanes) {
+      flush();
+      current = nu2;
+    }
+    nodes.hi[nodes.n] = r.nu_hi - f;
+    nodes.lo[nodes.n] = r.nu_lo - f;
+    nodes.w[nodes.n] = w;
+    ++nodes.n;
   });
+  flush();
+  for (std::size_t s = 0; s < S; ++s) {
+    double total = 0.0;
+    for (std::size_t j = 0; j < simd::kLanes; ++j) total += sums[s][j];
+    out[s] = 2.0 * total;
+  }
 }
 
 namespace {

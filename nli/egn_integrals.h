@@ -50,7 +50,8 @@ OddAntiderivative power_span_table(const EgnSpan& span, double q_top);
 
 // An OddAntiderivative laid out for many reads: Q and g of every edge side by
 // side (the two edges of a cell in 64 bytes, one or two cache lines) and
-// what every read needs worked out once. Reads give the same values.
+// what every read needs worked out once. Reads give the same values, eight
+// at a time (diagonal_integral reads them in lanes).
 struct PackedAntiderivative {
   std::vector<double> edges;  // per edge: Re Q, Im Q, Re g, Im g
   double h = 0.0, inverse_h = 0.0, Y = 0.0, tail_inverse = 0.0;
@@ -58,36 +59,9 @@ struct PackedAntiderivative {
   std::size_t last_cell = 0;
   bool flat_tail = true;  // no logarithm and no 1/y beyond Y
   explicit PackedAntiderivative(const OddAntiderivative& t);
-  inline Complex operator()(double y) const;
+  // Q at y[0..7] into re[0..7] and im[0..7].
+  void read8(const double* y, double* re, double* im) const;
 };
-
-// Q(y), as OddAntiderivative::operator() reads it (inline: the diagonal
-// terms read it billions of times on a large link).
-inline Complex PackedAntiderivative::operator()(double y) const {
-  const bool negative = y < 0.0;
-  const double v = std::fabs(y);
-  double re, im;
-  if (v >= Y) {
-    re = end.real();
-    im = end.imag();
-    if (!flat_tail && v != Y) {
-      const double l = std::log(v / Y);
-      re += tail_log.real() * l + tail_inverse * (1.0 / Y - 1.0 / v);
-      im += tail_log.imag() * l;
-    }
-  } else {
-    const double s = v * inverse_h;
-    std::size_t k = static_cast<std::size_t>(s);
-    if (k > last_cell) k = last_cell;
-    const double t = s - static_cast<double>(k), t2 = t * t, t3 = t2 * t;
-    const double h00 = 2.0 * t3 - 3.0 * t2 + 1.0, h10 = (t3 - 2.0 * t2 + t) * h;
-    const double h01 = -2.0 * t3 + 3.0 * t2, h11 = (t3 - t2) * h;
-    const double* e = edges.data() + 4 * k;
-    re = h00 * e[0] + h10 * e[2] + h01 * e[4] + h11 * e[6];
-    im = h00 * e[1] + h10 * e[3] + h01 * e[5] + h11 * e[7];
-  }
-  return Complex(negative ? -re : re, im);  // Q(−y) = −conj(Q(y))
-}
 
 // The tables of coherent_span_tables, packed for reading, their phases
 // turned along the table's grid (the same values to about 1e-14).

@@ -136,6 +136,8 @@ constexpr double kCellOperations = 9.0 * kTransformOperations;
 constexpr std::size_t kInterferersAtOnce = 16;
 constexpr double kTableCellBytes = 2.0 * sizeof(Complex) + sizeof(double);  // Q, g and, for |F|², R
 constexpr double kPackedCellBytes = 4.0 * sizeof(double);
+// diagonal_integral's sums, one lane block per span.
+constexpr double kDiagonalSumBytes = 8.0 * sizeof(double);
 
 }  // namespace
 
@@ -176,12 +178,12 @@ EgnCost xci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size
                     pairs * S * (b.cross_gaussian + (formats ? b.diagonal : 0.0)) * kTableReadOperations;
   // Per thread (one interferer each): its spans three times, its tables (the
   // coherent ones twice while they are packed for reading) and the pair's
-  // sums. Shared: γ, the victims' lit runs, the chunk's terms and the sums.
+  // sums (the diagonal term's in lanes). Shared: γ, the victims' lit runs, the chunk's terms and the sums.
   const double per_thread =
       S * (3.0 * sizeof(EgnSpan) + 4.0 * sizeof(double)) +
       S * (b.power_table_cells * kTableCellBytes + sizeof(OddAntiderivative) + sizeof(std::size_t)) +
       (formats ? S * (b.table_cells * (kTableCellBytes + kPackedCellBytes) + sizeof(OddAntiderivative) +
-                      sizeof(PackedAntiderivative))
+                      sizeof(PackedAntiderivative) + kDiagonalSumBytes)
                : 0.0) +
       parallel::kBytesPerThread;
   cost.bytes = S * C * sizeof(double) + C * (S + 1.0) * 2.0 * sizeof(std::size_t) +

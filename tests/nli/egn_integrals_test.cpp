@@ -208,6 +208,31 @@ TEST(EgnSelfChannel, DiagonalAndSixthOrderTermsMatchDirectQuadrature) {
   }
 }
 
+// The packed tables are read eight points at a time (one per lane): every
+// lane must give the table's own read, inside a cell, on an edge, in the
+// logarithmic tail of the first span and the flat one of the next, on both
+// sides of 0. The tables stop at q·L = 6 so that half the points lie beyond.
+TEST(EgnTables, PackedReadsGiveTheTablesOwnValues) {
+  const std::vector<EgnSpan> spans = two_spans(5.0);
+  const std::vector<nli::OddAntiderivative> tables = nli::coherent_span_tables(spans, 6.0);
+  for (std::size_t s = 0; s < 2; ++s) {
+    const nli::PackedAntiderivative packed(tables[s]);
+    const double Y = tables[s].Y, h = tables[s].h;
+    const double points[2][8] = {{0.0, 0.3 * h, 5.0 * h, 0.5 * Y, -0.77 * Y, Y * (1.0 - 1e-9), Y, 1.5 * Y},
+                                 {-1.5 * Y, 3.0 * Y, -40.0 * Y, 1e6 * Y, 2.5 * h, -2.5 * h, 0.999 * Y, -Y}};
+    for (const auto& y : points) {
+      double re[8], im[8];
+      packed.read8(y, re, im);
+      for (int j = 0; j < 8; ++j) {
+        const Complex want = tables[s](y[j]);
+        EXPECT_NEAR(re[j], want.real(), 1e-13 * (1.0 + std::abs(want))) << "span " << s << ", y " << y[j];
+        EXPECT_NEAR(im[j], want.imag(), 1e-13 * (1.0 + std::abs(want))) << "span " << s << ", y " << y[j];
+      }
+    }
+  }
+  EXPECT_NE(tables[0].tail_log, Complex(0.0));  // the first span's tail is the logarithmic one
+}
+
 // With the tables of the self-channel terms and with the packed ones whose
 // phases turn along the grid (the module's).
 TEST(EgnCrossChannel, DiagonalTermMatchesDirectQuadratureForUnequalChannels) {
