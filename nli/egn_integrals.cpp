@@ -628,6 +628,13 @@ namespace {
 using simd::Lanes;
 typedef long long LaneIndex __attribute__((vector_size(simd::kLanes * sizeof(long long))));
 
+// Lanes of two blocks picked by index (0–7 the first, 8–15 the second).
+#if defined(__clang__)
+#define SHUFFLE_LANES(x, y, ...) __builtin_shufflevector(x, y, __VA_ARGS__)
+#else
+#define SHUFFLE_LANES(x, y, ...) __builtin_shuffle(x, y, LaneIndex{__VA_ARGS__})
+#endif
+
 // Q at the eight points y, lane by lane as OddAntiderivative::operator()
 // reads it (the same values to rounding: a product by 1/h in place of the
 // division).
@@ -644,23 +651,20 @@ inline void read_lanes(const PackedAntiderivative& t, Lanes y, Lanes& re, Lanes&
   // load the rows and transpose them into one vector per quantity.
   Lanes r[simd::kLanes];
   for (std::size_t j = 0; j < simd::kLanes; ++j) r[j] = simd::load_lanes(t.edges.data() + 4 * k[j]);
-  const LaneIndex even{0, 8, 2, 10, 4, 12, 6, 14}, odd{1, 9, 3, 11, 5, 13, 7, 15};
-  const LaneIndex low_pairs{0, 1, 8, 9, 4, 5, 12, 13}, high_pairs{2, 3, 10, 11, 6, 7, 14, 15};
-  const LaneIndex low_half{0, 1, 2, 3, 8, 9, 10, 11}, high_half{4, 5, 6, 7, 12, 13, 14, 15};
   Lanes p[simd::kLanes], c[simd::kLanes];
   for (std::size_t j = 0; j < simd::kLanes; j += 2) {
-    p[j] = __builtin_shuffle(r[j], r[j + 1], even);
-    p[j + 1] = __builtin_shuffle(r[j], r[j + 1], odd);
+    p[j] = SHUFFLE_LANES(r[j], r[j + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+    p[j + 1] = SHUFFLE_LANES(r[j], r[j + 1], 1, 9, 3, 11, 5, 13, 7, 15);
   }
   // p[0]: elements 0,2,4,6 of rows 0,1; p[1]: 1,3,5,7 of rows 0,1; p[2], p[3] of rows 2,3; ...
   for (std::size_t j = 0; j < simd::kLanes; j += 4)
     for (std::size_t m = 0; m < 2; ++m) {
-      r[j + m] = __builtin_shuffle(p[j + m], p[j + 2 + m], low_pairs);       // elements m, m+4
-      r[j + 2 + m] = __builtin_shuffle(p[j + m], p[j + 2 + m], high_pairs);  // elements m+2, m+6
+      r[j + m] = SHUFFLE_LANES(p[j + m], p[j + 2 + m], 0, 1, 8, 9, 4, 5, 12, 13);       // elements m, m+4
+      r[j + 2 + m] = SHUFFLE_LANES(p[j + m], p[j + 2 + m], 2, 3, 10, 11, 6, 7, 14, 15);  // elements m+2, m+6
     }
   for (std::size_t m = 0; m < 4; ++m) {
-    c[m] = __builtin_shuffle(r[m], r[4 + m], low_half);
-    c[m + 4] = __builtin_shuffle(r[m], r[4 + m], high_half);
+    c[m] = SHUFFLE_LANES(r[m], r[4 + m], 0, 1, 2, 3, 8, 9, 10, 11);
+    c[m + 4] = SHUFFLE_LANES(r[m], r[4 + m], 4, 5, 6, 7, 12, 13, 14, 15);
   }
   const Lanes &q0r = c[0], &q0i = c[1], &g0r = c[2], &g0i = c[3], &q1r = c[4], &q1i = c[5], &g1r = c[6], &g1i = c[7];
   re = h00 * q0r + h10 * g0r + h01 * q1r + h11 * g1r;
