@@ -693,14 +693,12 @@ void PackedAntiderivative::read8(const double* y, double* re, double* im) const 
 
 namespace {
 
-// The f nodes of one ν2 node of diagonal_nodes, one per lane (at most
-// eight: kFPanels·kGaussPoints); lanes left over repeat the first node with
-// weight 0.
-struct FLanes {
-  Lanes hi, lo, w;
+// Eight (ν2, f) nodes of diagonal_nodes, one per lane, in their order;
+// lanes left over repeat the first node with weight 0.
+struct NodeLanes {
+  Lanes nu2, hi, lo, w;
   std::size_t n = 0;
 };
-static_assert(kFPanels * kGaussPoints <= simd::kLanes, "one ν2 node's f nodes fit the lanes");
 
 }  // namespace
 
@@ -712,40 +710,40 @@ void diagonal_integral(const EgnSpan* spans, const PackedAntiderivative* tables,
   for (std::size_t s = 0; s < S; ++s) rate = std::fmax(rate, std::fabs(spans[s].zeta) + std::fabs(spans[s].a) * spans[s].L);
   // The integrand is even in ν2: with f' = f + ν2 the region of −x is that
   // of x, and V(−x, f' + x) = conj(V(x, f')), so |Σ|² is the same. Only
-  // ν2 = x > 0 is taken, doubled. The f nodes of one ν2 are taken together,
-  // one per lane: each span's table is read for all of them at once.
-  // Each span's sum is kept per lane and the lanes join at the end.
+  // ν2 = x > 0 is taken, doubled. Eight nodes are taken together, one per
+  // lane: each span's table is read for all of them at once. Each span's
+  // sum is kept per lane and the lanes join at the end.
   std::vector<Lanes> sums(S, Lanes{});
-  FLanes nodes;
-  double current = NAN;
+  NodeLanes nodes;
   auto flush = [&] {
     if (nodes.n == 0) return;
     for (std::size_t j = nodes.n; j < simd::kLanes; ++j) {
+      nodes.nu2[j] = nodes.nu2[0];
       nodes.hi[j] = nodes.hi[0];
       nodes.lo[j] = nodes.lo[0];
       nodes.w[j] = 0.0;
     }
-    const double nu2 = current;
-    Lanes sum_re{}, sum_im{};
-    double a = NAN, inverse_k = 0.0;
-    // How far into a table the nearest read of these nodes lies, if all of
-    // them lie on one side of 0: a span whose every read lies in its flat
-    // tail adds nothing (Q is constant there, V = 0) and is not read.
+    Lanes sum_re{}, sum_im{}, inverse_k{};
+    double a = NAN;
+    // A span whose every read lies in its flat tail, both reads of a node
+    // on one side of 0, adds nothing (Q is constant there, V = 0) and is
+    // not read: nearest is how far into the tables the nearest read of the
+    // nodes lies per unit of a.
     double nearest = HUGE_VAL;
-    bool one_sign = true;
+    bool one_side = true;
     for (std::size_t j = 0; j < simd::kLanes; ++j) {
-      nearest = std::fmin(nearest, std::fmin(std::fabs(nodes.hi[j]), std::fabs(nodes.lo[j])));
-      one_sign = one_sign && (nodes.hi[j] > 0.0) == (nodes.hi[0] > 0.0) && (nodes.lo[j] > 0.0) == (nodes.hi[0] > 0.0);
+      nearest = std::fmin(nearest, nodes.nu2[j] * std::fmin(std::fabs(nodes.hi[j]), std::fabs(nodes.lo[j])));
+      one_side = one_side && (nodes.hi[j] > 0.0) == (nodes.lo[j] > 0.0);
     }
     for (std::size_t s = 0; s < S; ++s) {
       const PackedAntiderivative& t = tables[s];
-      const double k = spans[s].a * nu2;  // q = k·ν1
       const double A = spans[s].amplitude;
-      if (k == 0.0) {
+      if (spans[s].a == 0.0) {
         const Lanes width = nodes.hi - nodes.lo;
         sum_re += A * (width * t.g0.real());
         sum_im += A * (width * t.g0.imag());
-      } else if (!(t.flat_tail && one_sign && std::fabs(k) * nearest >= t.Y)) {
+      } else if (!(t.flat_tail && one_side && std::fabs(spans[s].a) * nearest >= t.Y)) {
+        const Lanes k = spans[s].a * nodes.nu2;  // q = k·ν1
         if (spans[s].a != a) {  // spans alike share the division
           a = spans[s].a;
           inverse_k = 1.0 / k;
@@ -761,14 +759,11 @@ void diagonal_integral(const EgnSpan* spans, const PackedAntiderivative* tables,
     nodes.n = 0;
   };
   diagonal_nodes(rate, delta, B_i, B_k, [&](double nu2, const DiagonalRegion& r, double f, double w) {
-    if (nu2 != current || nodes.n == simd::kLanes) {
-      flush();
-      current = nu2;
-    }
+    nodes.nu2[nodes.n] = nu2;
     nodes.hi[nodes.n] = r.nu_hi - f;
     nodes.lo[nodes.n] = r.nu_lo - f;
     nodes.w[nodes.n] = w;
-    ++nodes.n;
+    if (++nodes.n == simd::kLanes) flush();
   });
   flush();
   for (std::size_t s = 0; s < S; ++s) {
