@@ -455,12 +455,14 @@ struct TransformByParts {
     }
   }
 
-  Complex operator()(double y, const Rotor& e) const {
-    const double w = 1.0 / y, w2 = w * w;
-    auto poly = [w2](const double* c) { return (((c[4] * w2 + c[3]) * w2 + c[2]) * w2 + c[1]) * w2 + c[0]; };
-    const double ur = w2 * poly(end_re), ui = w * poly(end_im);
-    const double vr = w2 * poly(start_re), vi = w * poly(start_im);
-    return Complex(L * (e.c * ur - e.s * ui - vr), L * (e.c * ui + e.s * ur - vi));
+  // F at eight points y = q·L at once, from e^{iy} = c + i·s.
+  void lanes(simd::Lanes y, simd::Lanes c, simd::Lanes s, simd::Lanes& re, simd::Lanes& im) const {
+    const simd::Lanes w = 1.0 / y, w2 = w * w;
+    auto poly = [w2](const double* k) { return (((k[4] * w2 + k[3]) * w2 + k[2]) * w2 + k[1]) * w2 + k[0]; };
+    const simd::Lanes ur = w2 * poly(end_re), ui = w * poly(end_im);
+    const simd::Lanes vr = w2 * poly(start_re), vi = w * poly(start_im);
+    re = L * (c * ur - s * ui - vr);
+    im = L * (c * ui + s * ur - vi);
   }
 };
 
@@ -478,35 +480,57 @@ OddAntiderivative tabulate_span_term(const EgnSpan& span, double Z, bool power, 
   t.g.resize(cells + 1);
   const double L = span.L, h = t.h;
   const TransformByParts by_parts(L, span.d);
-  auto value = [&](double q, const Rotor& eL, const Rotor& eZ) {
-    const double y = q * L;
-    const Complex F = std::fabs(y) < 4.0 ? span_profile_transform(L, span.d, q) : by_parts(y, eL);
-    if (power) return Complex(std::norm(F), 0.0);
-    return Complex(eZ.c * F.real() - eZ.s * F.imag(), eZ.c * F.imag() + eZ.s * F.real());
-  };
   t.Q[0] = 0.0;
-  t.g[0] = value(0.0, Rotor(), Rotor());
+  {
+    const Complex F0 = span_profile_transform(L, span.d, 0.0);  // the phases are 1 at q = 0
+    t.g[0] = power ? Complex(std::norm(F0), 0.0) : F0;
+  }
   static constexpr double x4[2] = {0.33998104358485626, 0.86113631159405258};
   static constexpr double w4[2] = {0.65214515486254614, 0.34785484513745386};
   // The nodes of cell k at h·(k + offset): four Gauss points and its upper edge.
   const double offset[5] = {0.5 - 0.5 * x4[0], 0.5 + 0.5 * x4[0], 0.5 - 0.5 * x4[1], 0.5 + 0.5 * x4[1], 1.0};
-  Rotor stepL, stepZ, eL[5], eZ[5];
+  // The five nodes of a cell in lanes 0–4 (lanes 5–7 repeat the edge and
+  // are not used), each lane the same operations as one node on its own.
+  const simd::Lanes at{offset[0], offset[1], offset[2], offset[3], offset[4], offset[4], offset[4], offset[4]};
+  simd::Lanes eLc, eLs, eZc, eZs;
+  Rotor stepL, stepZ;
   stepL.set(h * L);
   stepZ.set(h * Z);
   const double half = 0.5 * h;
   for (std::size_t k = 0; k < cells; ++k) {
-    Complex v[5];
-    for (int j = 0; j < 5; ++j) {
-      const double q = h * (static_cast<double>(k) + offset[j]);
-      if (k % kRotorRun == 0) {
-        eL[j].set(q * L);
-        eZ[j].set(q * Z);
-      } else {
-        eL[j].turn(stepL);
-        eZ[j].turn(stepZ);
+    const simd::Lanes q = h * (static_cast<double>(k) + at);
+    if (k % kRotorRun == 0) {
+      for (std::size_t j = 0; j < simd::kLanes; ++j) {
+        eLc[j] = std::cos(q[j] * L);
+        eLs[j] = std::sin(q[j] * L);
+        eZc[j] = std::cos(q[j] * Z);
+        eZs[j] = std::sin(q[j] * Z);
       }
-      v[j] = value(q, eL[j], eZ[j]);
+    } else {
+      const simd::Lanes lc = eLc * stepL.c - eLs * stepL.s, zc = eZc * stepZ.c - eZs * stepZ.s;
+      eLs = eLc * stepL.s + eLs * stepL.c;
+      eZs = eZc * stepZ.s + eZs * stepZ.c;
+      eLc = lc;
+      eZc = zc;
     }
+    simd::Lanes Fr, Fi;
+    by_parts.lanes(q * L, eLc, eLs, Fr, Fi);
+    for (int j = 0; j < 5; ++j)
+      if (std::fabs(q[j] * L) < 4.0) {
+        const Complex F = span_profile_transform(L, span.d, q[j]);
+        Fr[j] = F.real();
+        Fi[j] = F.imag();
+      }
+    simd::Lanes vr, vi;
+    if (power) {
+      vr = Fr * Fr + Fi * Fi;
+      vi = simd::Lanes{};
+    } else {
+      vr = eZc * Fr - eZs * Fi;
+      vi = eZc * Fi + eZs * Fr;
+    }
+    Complex v[5];
+    for (int j = 0; j < 5; ++j) v[j] = Complex(vr[j], vi[j]);
     t.Q[k + 1] = t.Q[k] + (w4[0] * half) * (v[0] + v[1]) + (w4[1] * half) * (v[2] + v[3]);
     t.g[k + 1] = v[4];
   }
