@@ -233,6 +233,30 @@ TEST(EgnTables, PackedReadsGiveTheTablesOwnValues) {
   EXPECT_NE(tables[0].tail_log, Complex(0.0));  // the first span's tail is the logarithmic one
 }
 
+// The diagonal term does not read a span whose every read at a node lies in
+// its flat tail, both reads on one side of 0 (Q is constant there, so V = 0).
+// With short tables an interferer 8 bandwidths away reads beyond them over
+// most of ν2, and one 6 wide around the victim reads beyond them on both
+// sides of 0 (where V is not 0); the same tables, their tails marked as not
+// flat, are read at every node: both must give the same integral.
+TEST(EgnCrossChannel, DiagonalTermSkipsOnlySpansThatAddNothing) {
+  std::vector<EgnSpan> spans = two_spans(5.0);
+  spans.push_back(span_with(1.0, 5.0, 2.0 * 5.0, 0.9, lossy()));
+  struct Case {
+    double delta, B_k, q_top;
+  };
+  for (const Case& c : {Case{8.0, 0.8, 10.0}, Case{0.0, 6.0, 2.0}}) {
+    const std::vector<nli::PackedAntiderivative> packed = nli::packed_coherent_span_tables(spans, c.q_top);
+    std::vector<nli::PackedAntiderivative> read_all = packed;
+    for (nli::PackedAntiderivative& t : read_all) t.flat_tail = false;
+    EXPECT_TRUE(packed[1].flat_tail && packed[2].flat_tail);
+    std::vector<double> got(3), want(3);
+    nli::diagonal_integral(spans.data(), packed.data(), 3, c.delta, 1.0, c.B_k, got.data());
+    nli::diagonal_integral(spans.data(), read_all.data(), 3, c.delta, 1.0, c.B_k, want.data());
+    for (std::size_t s = 0; s < 3; ++s) EXPECT_NEAR(got[s] / want[s], 1.0, 1e-13) << c.delta << " " << s;
+  }
+}
+
 // With the tables of the self-channel terms and with the packed ones whose
 // phases turn along the grid (the module's).
 TEST(EgnCrossChannel, DiagonalTermMatchesDirectQuadratureForUnequalChannels) {
