@@ -402,8 +402,8 @@ namespace {
 // e^{iqZ} of the five nodes of each cell turned from the cell before by one
 // product (deliberate: the nodes lie on uniform grids; exact sines and
 // cosines every kRotorRun cells keep the drift below 1e-14 rad). Where
-// |qL| >= 4, F comes from its expansion by parts (TransformByParts), fed
-// with those phases; below, from span_profile_transform.
+// |qL| >= 4, F comes from its expansion by parts (ProfileTransform), fed
+// with those phases; below, from its power series.
 constexpr std::size_t kRotorRun = 64;
 
 struct Rotor {
@@ -416,53 +416,6 @@ struct Rotor {
     const double nc = c * by.c - s * by.s;
     s = c * by.s + s * by.c;
     c = nc;
-  }
-};
-
-// F(q) for |qL| >= 4 from e^{iqL}, by parts to the end:
-//   ∫_0^1 p(u)·e^{iyu} du = Σ_{r=0..9} (−1)^r·[p^(r)(1)·e^{iy} − p^(r)(0)]/(iy)^{r+1},
-// exact for the degree-9 profile. With w = 1/y, (−1)^r/(iy)^{r+1} = −i·i^r·w^{r+1},
-// so each bracket's sum is a polynomial in w whose real and imaginary parts
-// are polynomials in w² (worked out once per span; the same values as the
-// upward recurrence m_j = (e^{iy} − j·m_{j−1})/(iy) to rounding, with four
-// short independent chains in place of one long one).
-struct TransformByParts {
-  // Re = w²·Σ_m re[m]·w^{2m}, Im = w·Σ_m im[m]·w^{2m}, for e^{iy}'s bracket (end) and the other (start).
-  double end_re[5], end_im[5], start_re[5], start_im[5];
-  double L;
-
-  TransformByParts(double length, const double* d) : L(length) {
-    double at_end[10], at_start[10];  // p^(r)(1) and p^(r)(0)
-    double factorial = 1.0;
-    for (int r = 0; r <= 9; ++r) {
-      if (r > 0) factorial *= r;
-      at_start[r] = factorial * d[r];
-      double v = 0.0;
-      for (int j = 9; j >= r; --j) {
-        double falling = 1.0;  // j!/(j−r)!
-        for (int m = 0; m < r; ++m) falling *= j - m;
-        v += falling * d[j];
-      }
-      at_end[r] = v;
-    }
-    // −i·i^r: r = 0 → −i, 1 → 1, 2 → i, 3 → −1, and so on.
-    for (int m = 0; m < 5; ++m) {
-      const double sign = m % 2 == 0 ? 1.0 : -1.0;
-      end_re[m] = sign * at_end[2 * m + 1];
-      start_re[m] = sign * at_start[2 * m + 1];
-      end_im[m] = -sign * at_end[2 * m];
-      start_im[m] = -sign * at_start[2 * m];
-    }
-  }
-
-  // F at eight points y = q·L at once, from e^{iy} = c + i·s.
-  void lanes(simd::Lanes y, simd::Lanes c, simd::Lanes s, simd::Lanes& re, simd::Lanes& im) const {
-    const simd::Lanes w = 1.0 / y, w2 = w * w;
-    auto poly = [w2](const double* k) { return (((k[4] * w2 + k[3]) * w2 + k[2]) * w2 + k[1]) * w2 + k[0]; };
-    const simd::Lanes ur = w2 * poly(end_re), ui = w * poly(end_im);
-    const simd::Lanes vr = w2 * poly(start_re), vi = w * poly(start_im);
-    re = L * (c * ur - s * ui - vr);
-    im = L * (c * ui + s * ur - vi);
   }
 };
 
@@ -479,10 +432,10 @@ OddAntiderivative tabulate_span_term(const EgnSpan& span, double Z, bool power, 
   t.Q.resize(cells + 1);
   t.g.resize(cells + 1);
   const double L = span.L, h = t.h;
-  const TransformByParts by_parts(L, span.d);
+  const ProfileTransform F(L, span.d);
   t.Q[0] = 0.0;
   {
-    const Complex F0 = span_profile_transform(L, span.d, 0.0);  // the phases are 1 at q = 0
+    const Complex F0 = F.at(0.0);  // the phases are 1 at q = 0
     t.g[0] = power ? Complex(std::norm(F0), 0.0) : F0;
   }
   static constexpr double x4[2] = {0.33998104358485626, 0.86113631159405258};
@@ -513,14 +466,12 @@ OddAntiderivative tabulate_span_term(const EgnSpan& span, double Z, bool power, 
       eLc = lc;
       eZc = zc;
     }
-    simd::Lanes Fr, Fi;
-    by_parts.lanes(q * L, eLc, eLs, Fr, Fi);
-    for (int j = 0; j < 5; ++j)
-      if (std::fabs(q[j] * L) < 4.0) {
-        const Complex F = span_profile_transform(L, span.d, q[j]);
-        Fr[j] = F.real();
-        Fi[j] = F.imag();
-      }
+    double y[simd::kLanes], c[simd::kLanes], sn[simd::kLanes], re[simd::kLanes], im[simd::kLanes];
+    simd::store_lanes(y, q * L);
+    simd::store_lanes(c, eLc);
+    simd::store_lanes(sn, eLs);
+    F.at(simd::kLanes, y, c, sn, re, im);
+    const simd::Lanes Fr = simd::load_lanes(re), Fi = simd::load_lanes(im);
     simd::Lanes vr, vi;
     if (power) {
       vr = Fr * Fr + Fi * Fi;
