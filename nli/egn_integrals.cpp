@@ -634,7 +634,7 @@ inline void read_lanes(const PackedAntiderivative& t, Lanes y, Lanes& re, Lanes&
   // p[0]: elements 0,2,4,6 of rows 0,1; p[1]: 1,3,5,7 of rows 0,1; p[2], p[3] of rows 2,3; ...
   for (std::size_t j = 0; j < simd::kLanes; j += 4)
     for (std::size_t m = 0; m < 2; ++m) {
-      r[j + m] = SHUFFLE_LANES(p[j + m], p[j + 2 + m], 0, 1, 8, 9, 4, 5, 12, 13);       // elements m, m+4
+      r[j + m] = SHUFFLE_LANES(p[j + m], p[j + 2 + m], 0, 1, 8, 9, 4, 5, 12, 13);        // elements m, m+4
       r[j + 2 + m] = SHUFFLE_LANES(p[j + m], p[j + 2 + m], 2, 3, 10, 11, 6, 7, 14, 15);  // elements m+2, m+6
     }
   for (std::size_t m = 0; m < 4; ++m) {
@@ -682,7 +682,8 @@ void diagonal_integral(const EgnSpan* spans, const PackedAntiderivative* tables,
   const std::size_t S = count;
   for (std::size_t s = 0; s < S; ++s) out[s] = 0.0;
   double rate = 0.0;
-  for (std::size_t s = 0; s < S; ++s) rate = std::fmax(rate, std::fabs(spans[s].zeta) + std::fabs(spans[s].a) * spans[s].L);
+  for (std::size_t s = 0; s < S; ++s)
+    rate = std::fmax(rate, std::fabs(spans[s].zeta) + std::fabs(spans[s].a) * spans[s].L);
   // The integrand is even in ν2: with f' = f + ν2 the region of −x is that
   // of x, and V(−x, f' + x) = conj(V(x, f')), so |Σ|² is the same. Only
   // ν2 = x > 0 is taken, doubled. Eight nodes are taken together, one per
@@ -719,7 +720,7 @@ void diagonal_integral(const EgnSpan* spans, const PackedAntiderivative* tables,
         sum_im += A * (width * t.g0.imag());
       } else if (!(t.flat_tail && one_side && std::fabs(spans[s].a) * nearest >= t.Y)) {
         const Lanes k = spans[s].a * nodes.nu2;  // q = k·ν1
-        if (spans[s].a != a) {  // spans alike share the division
+        if (spans[s].a != a) {                   // spans alike share the division
           a = spans[s].a;
           inverse_k = 1.0 / k;
         }

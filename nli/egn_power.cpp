@@ -178,7 +178,8 @@ EgnCost xci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size
                     pairs * S * (b.cross_gaussian + (formats ? b.diagonal : 0.0)) * kTableReadOperations;
   // Per thread (one interferer each): its spans three times, its tables (the
   // coherent ones twice while they are packed for reading) and the pair's
-  // sums (the diagonal term's in lanes). Shared: γ, the victims' lit runs, the chunk's terms and the sums.
+  // sums (the diagonal term's in lanes). Shared: γ, the victims' lit runs,
+  // the chunk's terms and the sums.
   const double per_thread =
       S * (3.0 * sizeof(EgnSpan) + 4.0 * sizeof(double)) +
       S * (b.power_table_cells * kTableCellBytes + sizeof(OddAntiderivative) + sizeof(std::size_t)) +
