@@ -301,18 +301,8 @@ namespace {
 // 1e-14 rad between anchors), and a block's points are evaluated together.
 OddAntiderivative coherent_span_table(const EgnSpan& s, double q_top) {
   const double Z = s.a != 0.0 ? s.zeta / s.a : 0.0;  // accumulated length in this span's units
-  const double h_max = kCellPhase / (std::fabs(Z) + s.L);
-  OddAntiderivative t;
-  std::size_t cells = static_cast<std::size_t>(q_top / h_max) + 1;
-  double Y = q_top;
-  if (cells > kMaxCells) {
-    cells = kMaxCells;
-    Y = h_max * static_cast<double>(cells);
-  }
-  t.Y = Y;
-  t.h = Y / static_cast<double>(cells);
-  t.Q.resize(cells + 1);
-  t.g.resize(cells + 1);
+  OddAntiderivative t = table_grid(q_top, kCellPhase / (std::fabs(Z) + s.L), kMaxCells);
+  const std::size_t cells = t.Q.size() - 1;
   const ProfileTransform F(s.L, s.d);
   const double h = t.h;
   // Places in the cell, as fractions of h: the inner Lobatto points
@@ -421,16 +411,8 @@ struct Rotor {
 
 OddAntiderivative tabulate_span_term(const EgnSpan& span, double Z, bool power, double Y, double h_max,
                                      std::size_t max_cells) {
-  OddAntiderivative t;
-  std::size_t cells = static_cast<std::size_t>(Y / h_max) + 1;
-  if (cells > max_cells) {
-    cells = max_cells;
-    Y = h_max * static_cast<double>(cells);
-  }
-  t.Y = Y;
-  t.h = Y / static_cast<double>(cells);
-  t.Q.resize(cells + 1);
-  t.g.resize(cells + 1);
+  OddAntiderivative t = table_grid(Y, h_max, max_cells);
+  const std::size_t cells = t.Q.size() - 1;
   const double L = span.L, h = t.h;
   const ProfileTransform F(L, span.d);
   t.Q[0] = 0.0;

@@ -97,10 +97,10 @@ struct OddAntiderivative {
   Complex value(double y) const;
 };
 
-// Tabulates ∫_0^y g over [0, Y] with cells no wider than h_max (at most
-// max_cells cells; Y shrinks to max_cells·h_max otherwise).
-template <class G>
-OddAntiderivative tabulate_odd_antiderivative(G&& g, double Y, double h_max, std::size_t max_cells) {
+// The grid of a table over [0, Y] with cells no wider than h_max (at most
+// max_cells cells; Y shrinks to max_cells·h_max otherwise): Y, h and room
+// for Q and g at every edge, not yet filled.
+inline OddAntiderivative table_grid(double Y, double h_max, std::size_t max_cells) {
   OddAntiderivative t;
   std::size_t cells = static_cast<std::size_t>(Y / h_max) + 1;
   if (cells > max_cells) {
@@ -111,6 +111,14 @@ OddAntiderivative tabulate_odd_antiderivative(G&& g, double Y, double h_max, std
   t.h = Y / static_cast<double>(cells);
   t.Q.resize(cells + 1);
   t.g.resize(cells + 1);
+  return t;
+}
+
+// Tabulates ∫_0^y g over [0, Y] on table_grid(Y, h_max, max_cells).
+template <class G>
+OddAntiderivative tabulate_odd_antiderivative(G&& g, double Y, double h_max, std::size_t max_cells) {
+  OddAntiderivative t = table_grid(Y, h_max, max_cells);
+  const std::size_t cells = t.Q.size() - 1;
   t.Q[0] = 0.0;
   t.g[0] = g(0.0);
   // 4-point Gauss-Legendre per cell: g turns by at most a fraction of a
