@@ -125,6 +125,17 @@ std::vector<SpanDispersion> dispersions(std::size_t S, const double* b2, const d
   return d;
 }
 
+// γ of every span and channel, element s + ch·Nspan.
+std::vector<double> nonlinear_coefficients(const InterferenceFields& in) {
+  const std::size_t S = in.Nspan, C = in.Nch;
+  std::vector<double> gamma(S * C), g(C);
+  for (std::size_t s = 0; s < S; ++s) {
+    span_nonlinear_coefficients(in.c, in.n2[s], in.NA[s], in.a_fiber[s], in.center_signal, C, g.data());
+    for (std::size_t ch = 0; ch < C; ++ch) gamma[s + ch * S] = g[ch];
+  }
+  return gamma;
+}
+
 // Operations of one profile transform with its phase (the power series at
 // small |qL|: up to 36 orders of 10 moments), of one read of a table
 // (Hermite interpolation and a division) and of one table cell (9 values).
@@ -201,11 +212,7 @@ void compute_sci_egn(const SciFields& in, const double* format_Phi, double* sci,
   LINK_EXPECT(sci != nullptr, "compute_sci_egn: no result array");
   const std::vector<SpanDispersion> disp =
       dispersions(S, in.beta2_ps_2_per_km, in.beta3_ps_3_per_km, in.beta4_ps_4_per_km);
-  std::vector<double> gamma(S * C), g(C);
-  for (std::size_t s = 0; s < S; ++s) {
-    span_nonlinear_coefficients(in.c, in.n2[s], in.NA[s], in.a_fiber[s], in.center_signal, C, g.data());
-    for (std::size_t ch = 0; ch < C; ++ch) gamma[s + ch * S] = g[ch];
-  }
+  const std::vector<double> gamma = nonlinear_coefficients(in);
   parallel::ThreadPool pool(threads);
   // A channel's cost: the Gaussian part's panels grow with its phase rate;
   // the format terms (capped tables and panels) cost about the same for
@@ -265,11 +272,7 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
   LINK_EXPECT(accumulated != nullptr, "compute_xci_egn: no result array");
   const std::vector<SpanDispersion> disp =
       dispersions(S, in.beta2_ps_2_per_km, in.beta3_ps_3_per_km, in.beta4_ps_4_per_km);
-  std::vector<double> gamma(S * C), g(C);
-  for (std::size_t s = 0; s < S; ++s) {
-    span_nonlinear_coefficients(in.c, in.n2[s], in.NA[s], in.a_fiber[s], in.center_signal, C, g.data());
-    for (std::size_t ch = 0; ch < C; ++ch) gamma[s + ch * S] = g[ch];
-  }
+  const std::vector<double> gamma = nonlinear_coefficients(in);
   // Per interferer: its spans at its own dispersion (for the accumulated
   // length of each span) and the tables of its profiles, read by every victim.
   double span_max = 0.0, rate_max = 0.0;
