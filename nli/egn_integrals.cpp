@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contract/contract.h"
 #include "simd/lanes.h"
 
 namespace nli {
@@ -146,17 +147,14 @@ double product_density(double t) {
   return 2.0 * (std::log(ratio) - 2.0 * s);
 }
 
-namespace {
-
-// Whether every span of the link has the first one's length, profile and
-// dispersion and starts where the one before it ends (ζ_s = ζ_{s−1} + a·L):
-// the link function is then F(aθ)·e^{iθζ_0}·Σ_s A_s·e^{isθaL}.
 bool chain_of_alike_spans(const std::vector<EgnSpan>& spans) {
   for (std::size_t s = 1; s < spans.size(); ++s)
     if (!same_shape(spans[0], spans[s]) || spans[s].zeta != spans[s - 1].zeta + spans[s - 1].a * spans[s - 1].L)
       return false;
   return true;
 }
+
+namespace {
 
 // The t panels of the Gaussian part, shared by both of its evaluations.
 std::vector<double> sci_gaussian_edges(double rate) {
@@ -299,12 +297,39 @@ namespace {
 // block of 16 cells, and within a block by the powers of one cell's turn),
 // computed afresh every 256 cells so that rounding cannot build up (below
 // 1e-14 rad between anchors), and a block's points are evaluated together.
-OddAntiderivative coherent_span_table(const EgnSpan& s, double q_top) {
-  const double Z = s.a != 0.0 ? s.zeta / s.a : 0.0;  // accumulated length in this span's units
-  OddAntiderivative t = table_grid(q_top, kCellPhase / (std::fabs(Z) + s.L), kMaxCells);
-  const std::size_t cells = t.Q.size() - 1;
-  const ProfileTransform F(s.L, s.d);
-  const double h = t.h;
+// The tables of n spans that share one transform (the same length and
+// profile), span s + 1 lying one length further than span s (a chain of
+// alike spans, or a single span), all on the grid of the one whose phase
+// turns fastest, laid out for reading. The transform at each point is formed
+// once and serves every span: span s + 1's phase e^{iqZ} is span s's times
+// e^{iqL}.
+void coherent_tables_sharing_transform(const EgnSpan* spans, std::size_t n, double q_top, PackedAntiderivative* out) {
+  std::vector<double> Z(n);
+  double fastest = 0.0;
+  for (std::size_t s = 0; s < n; ++s) {
+    Z[s] = spans[s].a != 0.0 ? spans[s].zeta / spans[s].a : 0.0;  // accumulated length in this span's units
+    fastest = std::fmax(fastest, std::fabs(Z[s]) + spans[s].L);
+  }
+  const double L = spans[0].L;
+  const OddAntiderivative grid = table_grid(q_top, kCellPhase / fastest, kMaxCells);
+  const std::size_t cells = grid.Q.size() - 1;
+  const ProfileTransform F(L, spans[0].d);
+  const double h = grid.h;
+  // Per span: the table (its storage reused), and the running Q and the
+  // last edge's g of its sum.
+  std::vector<double> Qr(n, 0.0), Qi(n, 0.0), gr(n), gi(n);
+  {
+    const Complex F0 = F.at(0.0);  // the phases are 1 at q = 0
+    for (std::size_t s = 0; s < n; ++s) {
+      out[s].reset(cells, h, grid.Y);
+      gr[s] = F0.real();
+      gi[s] = F0.imag();
+      double* e = out[s].edges.data();
+      e[0] = e[1] = 0.0;
+      e[2] = gr[s];
+      e[3] = gi[s];
+    }
+  }
   // Places in the cell, as fractions of h: the inner Lobatto points
   // (1 ∓ 1/√5)/2 and the right edge.
   constexpr double kLobatto = 0.44721359549995794;  // 1/√5
@@ -315,30 +340,29 @@ OddAntiderivative coherent_span_table(const EgnSpan& s, double q_top) {
   // once; within a block the phase of cell c is the block's times turn^c.
   constexpr std::size_t kBlock = 16, kBlockPoints = kBlock * kPoints;
   static_assert(kAnchorEvery % kBlock == 0, "anchors fall on block starts");
+  const double Z0 = Z[0];
   double TZr[kBlock], TZi[kBlock], TLr[kBlock], TLi[kBlock];  // e^{ic·hZ}, e^{ic·hL}
   for (std::size_t c = 0; c < kBlock; ++c) {
     const double cc = static_cast<double>(c);
-    TZr[c] = std::cos(cc * h * Z);
-    TZi[c] = std::sin(cc * h * Z);
-    TLr[c] = std::cos(cc * h * s.L);
-    TLi[c] = std::sin(cc * h * s.L);
+    TZr[c] = std::cos(cc * h * Z0);
+    TZi[c] = std::sin(cc * h * Z0);
+    TLr[c] = std::cos(cc * h * L);
+    TLi[c] = std::sin(cc * h * L);
   }
-  const Complex block_Z(std::cos(kBlock * h * Z), std::sin(kBlock * h * Z));
-  const Complex block_L(std::cos(kBlock * h * s.L), std::sin(kBlock * h * s.L));
+  const Complex block_Z(std::cos(kBlock * h * Z0), std::sin(kBlock * h * Z0));
+  const Complex block_L(std::cos(kBlock * h * L), std::sin(kBlock * h * L));
   Complex base_Z[kPoints], base_L[kPoints];  // the phases at the block's first cell
   double y[kBlockPoints], cr[kBlockPoints], ci[kBlockPoints], pr[kBlockPoints], pi[kBlockPoints];
-  double Fr[kBlockPoints], Fi[kBlockPoints];
-  t.Q[0] = 0.0;
-  t.g[0] = F.at(0.0);
-  const double half = 0.5 * h;
+  double Fr[kBlockPoints], Fi[kBlockPoints], vr[kBlockPoints], vi[kBlockPoints];
+  const double w_edge = 0.5 * h / 6.0, w_inner = 0.5 * h * 5.0 / 6.0;
   for (std::size_t first = 0; first < cells; first += kBlock) {
-    const std::size_t n = std::min(kBlock, cells - first);
+    const std::size_t count = std::min(kBlock, cells - first);
     const double f0 = static_cast<double>(first);
     for (std::size_t j = 0; j < kPoints; ++j) {
       if (first % kAnchorEvery == 0) {
         const double u = h * (f0 + place[j]);
-        base_Z[j] = Complex(std::cos(u * Z), std::sin(u * Z));
-        base_L[j] = Complex(std::cos(u * s.L), std::sin(u * s.L));
+        base_Z[j] = Complex(std::cos(u * Z0), std::sin(u * Z0));
+        base_L[j] = Complex(std::cos(u * L), std::sin(u * L));
       } else {
         base_Z[j] *= block_Z;
         base_L[j] *= block_L;
@@ -350,7 +374,7 @@ OddAntiderivative coherent_span_table(const EgnSpan& s, double q_top) {
       const double blr = base_L[j].real(), bli = base_L[j].imag();
       for (std::size_t c = 0; c < kBlock; ++c) {
         const std::size_t i = j * kBlock + c;
-        y[i] = h * (f0 + static_cast<double>(c) + place[j]) * s.L;
+        y[i] = h * (f0 + static_cast<double>(c) + place[j]) * L;
         pr[i] = bzr * TZr[c] - bzi * TZi[c];
         pi[i] = bzr * TZi[c] + bzi * TZr[c];
         cr[i] = blr * TLr[c] - bli * TLi[c];
@@ -358,30 +382,62 @@ OddAntiderivative coherent_span_table(const EgnSpan& s, double q_top) {
       }
     }
     F.at(kBlockPoints, y, cr, ci, Fr, Fi);  // a last block's points past the table are not read
-    for (std::size_t c = 0; c < n; ++c) {
-      const std::size_t k = first + c;
-      Complex v[kPoints];
-      for (std::size_t j = 0; j < kPoints; ++j) {
-        const std::size_t i = j * kBlock + c;
-        v[j] = Complex(pr[i] * Fr[i] - pi[i] * Fi[i], pr[i] * Fi[i] + pi[i] * Fr[i]);
+    for (std::size_t s = 0; s < n; ++s) {
+      // The span's term at every point of the block (side by side), then the
+      // cells' sums in order, the running sum kept in registers.
+      for (std::size_t i = 0; i < kBlockPoints; ++i) {
+        vr[i] = pr[i] * Fr[i] - pi[i] * Fi[i];
+        vi[i] = pr[i] * Fi[i] + pi[i] * Fr[i];
       }
-      const Complex sum = (half / 6.0) * (t.g[k] + v[2]) + (half * 5.0 / 6.0) * (v[0] + v[1]);
-      t.Q[k + 1] = t.Q[k] + sum;
-      t.g[k + 1] = v[2];
+      double qr = Qr[s], qi = Qi[s], er = gr[s], ei = gi[s];
+      double* row = out[s].edges.data() + 4 * (first + 1);
+      for (std::size_t c = 0; c < count; ++c) {
+        const double v0r = vr[c], v1r = vr[kBlock + c], v2r = vr[2 * kBlock + c];
+        const double v0i = vi[c], v1i = vi[kBlock + c], v2i = vi[2 * kBlock + c];
+        qr = qr + (w_edge * (er + v2r) + w_inner * (v0r + v1r));
+        qi = qi + (w_edge * (ei + v2i) + w_inner * (v0i + v1i));
+        er = v2r;
+        ei = v2i;
+        row[4 * c] = qr;
+        row[4 * c + 1] = qi;
+        row[4 * c + 2] = er;
+        row[4 * c + 3] = ei;
+      }
+      Qr[s] = qr;
+      Qi[s] = qi;
+      gr[s] = er;
+      gi[s] = ei;
+      if (s + 1 == n) break;
+      for (std::size_t i = 0; i < kBlockPoints; ++i) {  // on to the next span: e^{iqZ}·e^{iqL}
+        const double r = pr[i] * cr[i] - pi[i] * ci[i];
+        pi[i] = pr[i] * ci[i] + pi[i] * cr[i];
+        pr[i] = r;
+      }
     }
   }
-  // Beyond the table only the first span keeps a non-oscillating part,
-  // F(q) ≈ i·p(0)/q; the others turn with e^{iqZ} and average out.
-  if (Z == 0.0) t.tail_log = Complex(0.0, s.d[0]);
-  return t;
+  for (std::size_t s = 0; s < n; ++s) {
+    // Beyond the table only the first span keeps a non-oscillating part,
+    // F(q) ≈ i·p(0)/q; the others turn with e^{iqZ} and average out.
+    out[s].close(Z[s] == 0.0 ? Complex(0.0, spans[s].d[0]) : Complex(0.0), 0.0);
+  }
 }
 
 }  // namespace
 
+void packed_self_channel_tables(const std::vector<EgnSpan>& spans, double q_top,
+                                std::vector<PackedAntiderivative>& tables) {
+  tables.resize(spans.size());
+  if (spans.size() > 1 && spans[0].a != 0.0 && chain_of_alike_spans(spans))
+    return coherent_tables_sharing_transform(spans.data(), spans.size(), q_top, tables.data());
+  for (std::size_t s = 0; s < spans.size(); ++s) coherent_tables_sharing_transform(&spans[s], 1, q_top, &tables[s]);
+}
+
 std::vector<OddAntiderivative> coherent_span_tables(const std::vector<EgnSpan>& spans, double q_top) {
   std::vector<OddAntiderivative> tables;
   tables.reserve(spans.size());
-  for (const EgnSpan& s : spans) tables.push_back(coherent_span_table(s, q_top));
+  std::vector<PackedAntiderivative> packed;
+  packed_self_channel_tables(spans, q_top, packed);
+  for (const PackedAntiderivative& p : packed) tables.push_back(p.unpacked());
   return tables;
 }
 
@@ -560,16 +616,60 @@ std::vector<double> second_antiderivative_edges(const OddAntiderivative& t) {
 
 }  // namespace
 
-PackedAntiderivative::PackedAntiderivative(const OddAntiderivative& t)
-    : edges(4 * t.Q.size()), h(t.h), inverse_h(1.0 / t.h), Y(t.Y), tail_inverse(t.tail_inverse),
-      tail_log(t.tail_log), end(t.Q.back()), g0(t.g[0]), last_cell(t.Q.size() - 2),
-      flat_tail(t.tail_log == Complex(0.0) && t.tail_inverse == 0.0) {
+namespace {
+
+std::vector<double> packed_edges(const OddAntiderivative& t) {
+  std::vector<double> edges(4 * t.Q.size());
   for (std::size_t k = 0; k < t.Q.size(); ++k) {
     edges[4 * k] = t.Q[k].real();
     edges[4 * k + 1] = t.Q[k].imag();
     edges[4 * k + 2] = t.g[k].real();
     edges[4 * k + 3] = t.g[k].imag();
   }
+  return edges;
+}
+
+}  // namespace
+
+void PackedAntiderivative::reset(std::size_t cells, double cell_width, double top) {
+  LINK_EXPECT(cells >= 1, "PackedAntiderivative: a table of no cell");
+  edges.resize(4 * (cells + 1));
+  h = cell_width;
+  inverse_h = 1.0 / cell_width;
+  Y = top;
+  last_cell = cells - 1;
+}
+
+void PackedAntiderivative::close(Complex log_part, double inverse_part) {
+  const std::size_t last = edges.size() - 4;
+  end = Complex(edges[last], edges[last + 1]);
+  g0 = Complex(edges[2], edges[3]);
+  tail_log = log_part;
+  tail_inverse = inverse_part;
+  flat_tail = tail_log == Complex(0.0) && tail_inverse == 0.0;
+}
+
+PackedAntiderivative::PackedAntiderivative(const OddAntiderivative& t) {
+  LINK_EXPECT(t.Q.size() >= 2 && t.g.size() == t.Q.size(), "PackedAntiderivative: fewer than two edges");
+  reset(t.Q.size() - 1, t.h, t.Y);
+  edges = packed_edges(t);
+  close(t.tail_log, t.tail_inverse);
+}
+
+OddAntiderivative PackedAntiderivative::unpacked() const {
+  OddAntiderivative t;
+  t.h = h;
+  t.Y = Y;
+  t.tail_log = tail_log;
+  t.tail_inverse = tail_inverse;
+  const std::size_t count = edges.size() / 4;
+  t.Q.resize(count);
+  t.g.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    t.Q[k] = Complex(edges[4 * k], edges[4 * k + 1]);
+    t.g[k] = Complex(edges[4 * k + 2], edges[4 * k + 3]);
+  }
+  return t;
 }
 
 void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, std::size_t count, double delta,
@@ -825,53 +925,6 @@ double cross_gaussian_integral(const EgnSpan& span, const OddAntiderivative& tab
 
 namespace {
 
-// A coherent table read as OddAntiderivative::operator() reads it, with the
-// cell width's reciprocal kept and the logarithm of the tail taken only where
-// the tail has one (the first span's table).
-class CoherentTableReader {
- public:
-  explicit CoherentTableReader(const OddAntiderivative& t)
-      : Q_(t.Q.data()), g_(t.g.data()), last_(t.Q.size() - 2), h_(t.h), inverse_h_(1.0 / t.h), Y_(t.Y),
-        end_(t.Q.back()), tail_log_(t.tail_log), tail_inverse_(t.tail_inverse) {}
-
-  Complex operator()(double y) const {
-    const double x = std::fabs(y);
-    Complex v;
-    if (x >= Y_) {
-      v = end_;
-      if (x > Y_) {
-        double re = v.real(), im = v.imag();
-        if (tail_log_ != Complex(0.0)) {
-          const double l = std::log(x / Y_);
-          re += tail_log_.real() * l;
-          im += tail_log_.imag() * l;
-        }
-        if (tail_inverse_ != 0.0) re += tail_inverse_ * (1.0 / Y_ - 1.0 / x);
-        v = Complex(re, im);
-      }
-    } else {
-      const double s = x * inverse_h_;
-      std::size_t k = static_cast<std::size_t>(s);
-      if (k > last_) k = last_;
-      const double t = s - static_cast<double>(k);
-      const double t2 = t * t, t3 = t2 * t;
-      const double h00 = 2.0 * t3 - 3.0 * t2 + 1.0, h10 = (t3 - 2.0 * t2 + t) * h_;
-      const double h01 = -2.0 * t3 + 3.0 * t2, h11 = (t3 - t2) * h_;
-      const Complex &q0 = Q_[k], &q1 = Q_[k + 1], &g0 = g_[k], &g1 = g_[k + 1];
-      v = Complex(h00 * q0.real() + h10 * g0.real() + h01 * q1.real() + h11 * g1.real(),
-                  h00 * q0.imag() + h10 * g0.imag() + h01 * q1.imag() + h11 * g1.imag());
-    }
-    return y < 0.0 ? -std::conj(v) : v;  // Q(−y) = −conj(Q(y))
-  }
-
- private:
-  const Complex *Q_, *g_;
-  std::size_t last_;
-  double h_, inverse_h_, Y_;
-  Complex end_, tail_log_;
-  double tail_inverse_;
-};
-
 // ν2 panels of the self-channel correction terms: below a hundredth of the
 // scale the integrand is flat (a finer start moves the terms by < 1e-8), and
 // panels of four scales in the uniform part, as in the cross-channel
@@ -884,21 +937,80 @@ constexpr double kCorrectionWidth = 4.0;
 void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
                                        const std::vector<OddAntiderivative>& tables, double B, double* diagonal,
                                        double* sixth) {
+  std::vector<PackedAntiderivative> packed;
+  packed.reserve(tables.size());
+  for (const OddAntiderivative& t : tables) packed.emplace_back(t);
+  self_channel_correction_integrals(spans, packed, B, diagonal, sixth);
+}
+
+void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
+                                       const std::vector<PackedAntiderivative>& packed, double B, double* diagonal,
+                                       double* sixth) {
   const std::size_t S = spans.size();
+  LINK_EXPECT(packed.size() == S, "self_channel_correction_integrals: a table per span");
   for (std::size_t s = 0; s < S; ++s) diagonal[s] = sixth[s] = 0.0;
   const double rate = phase_rate(spans);
   const double h = 0.5 * B;
   const double scale = rate > 0.0 ? 1.0 / (h * rate) : B;
-  std::vector<Complex> W(S), V(S);
-  std::vector<CoherentTableReader> read;
-  read.reserve(S);
-  for (const OddAntiderivative& t : tables) read.emplace_back(t);
+  // The ν2 nodes of one f go through the tables eight at a time, one per
+  // lane (as in diagonal_integral). Each lane keeps its own sums: the
+  // diagonal term's over all nodes, the ν2 integral of V over the nodes of
+  // the current f; the lanes join at the end of each f (the sixth-order
+  // term squares that integral) and of the call.
+  std::vector<Lanes> diagonal_lanes(S, Lanes{}), W_re(S), W_im(S);
+  NodeLanes nodes;
+  double wf = 0.0;
+  auto flush = [&] {
+    if (nodes.n == 0) return;
+    for (std::size_t j = nodes.n; j < simd::kLanes; ++j) {
+      nodes.nu2[j] = nodes.nu2[0];
+      nodes.hi[j] = nodes.hi[0];
+      nodes.lo[j] = nodes.lo[0];
+      nodes.w[j] = 0.0;
+    }
+    Lanes sum_re{}, sum_im{}, inverse_k{};
+    double a = NAN;
+    for (std::size_t s = 0; s < S; ++s) {
+      const PackedAntiderivative& t = packed[s];
+      const double A = spans[s].amplitude;
+      if (spans[s].a == 0.0) {
+        const Lanes width = nodes.hi - nodes.lo;
+        sum_re += A * (width * t.g0.real());
+        sum_im += A * (width * t.g0.imag());
+      } else {
+        const Lanes k = spans[s].a * nodes.nu2;  // q = k·ν1
+        if (spans[s].a != a) {                   // spans alike share the division
+          a = spans[s].a;
+          inverse_k = 1.0 / k;
+        }
+        Lanes r1, i1, r2, i2;
+        read_lanes(t, k * nodes.hi, r1, i1);
+        read_lanes(t, k * nodes.lo, r2, i2);
+        sum_re += A * ((r1 - r2) * inverse_k);
+        sum_im += A * ((i1 - i2) * inverse_k);
+      }
+      diagonal_lanes[s] += (wf * nodes.w) * (sum_re * sum_re + sum_im * sum_im);
+      W_re[s] += nodes.w * sum_re;
+      W_im[s] += nodes.w * sum_im;
+    }
+    nodes.n = 0;
+  };
+  auto add = [&](double nu2, double f, double wx) {
+    const DiagonalRegion r = diagonal_region(nu2, 0.0, B, B);
+    nodes.nu2[nodes.n] = nu2;
+    nodes.hi[nodes.n] = r.nu_hi - f;
+    nodes.lo[nodes.n] = r.nu_lo - f;
+    nodes.w[nodes.n] = wx;
+    if (++nodes.n == simd::kLanes) flush();
+  };
   // f outer, ν2 inner on both sides of 0 (f + ν2 in the channel), graded towards 0.
   // (f, ν1, ν2) → (−f, −ν1, −ν2) maps the region onto itself with θ = ν1·ν2
   // unchanged, so V(−f, −ν2) = V(f, ν2) (the same reads, swapped) and both
   // terms' f integrands are even: the nodes of f < 0 count twice.
-  symmetric_half(-h, h, 4, [&](double f, double wf) {
-    std::fill(W.begin(), W.end(), Complex(0.0));
+  symmetric_half(-h, h, 4, [&](double f, double w_f) {
+    wf = w_f;
+    std::fill(W_re.begin(), W_re.end(), Lanes{});
+    std::fill(W_im.begin(), W_im.end(), Lanes{});
     for (int sign = -1; sign <= 1; sign += 2) {
       const double top = sign > 0 ? h - f : h + f;
       const std::vector<double> e =
@@ -909,43 +1021,30 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
         // the integrand is smooth over each panel: 4 points (8 change the
         // terms by < 1e-8; in the panels beyond the uniform ones, 4 points
         // would move them by 1e-4).
-        auto panel = [&](auto&& body) {
-          if (e[p + 1] > 4.0 * scale) return gauss_panels(e[p], e[p + 1], 1, body);
-          const double mid = 0.5 * (e[p] + e[p + 1]), half = 0.5 * (e[p + 1] - e[p]);
-          for (int m = 0; m < 2; ++m)
-            for (int j = -1; j <= 1; j += 2) body(mid + j * half * kGauss4x[m], half * kGauss4w[m]);
-        };
-        panel([&](double x, double wx) {
-          const double nu2 = sign * x;
-          const DiagonalRegion r = diagonal_region(nu2, 0.0, B, B);
-          const double wfx = wf * wx;
-          double k_seen = NAN, inverse_k = 0.0;  // spans alike share k = a·ν2 and its reciprocal
-          // The span terms first (independent reads), then their running sum.
-          for (std::size_t s = 0; s < S; ++s) {
-            const EgnSpan& sp = spans[s];
-            const double k = sp.a * nu2;
-            if (k == 0.0) {
-              V[s] = (r.nu_hi - r.nu_lo) * tables[s].g[0];
-            } else {
-              if (k != k_seen) {
-                k_seen = k;
-                inverse_k = 1.0 / k;
-              }
-              const Complex d = read[s](k * (r.nu_hi - f)) - read[s](k * (r.nu_lo - f));
-              V[s] = Complex(d.real() * inverse_k, d.imag() * inverse_k);
-            }
-          }
-          Complex sum = 0.0;
-          for (std::size_t s = 0; s < S; ++s) {
-            sum += spans[s].amplitude * V[s];
-            diagonal[s] += wfx * std::norm(sum);
-            W[s] += wx * sum;
-          }
-        });
+        if (e[p + 1] > 4.0 * scale) {
+          gauss_panels(e[p], e[p + 1], 1, [&](double x, double wx) { add(sign * x, f, wx); });
+          continue;
+        }
+        const double mid = 0.5 * (e[p] + e[p + 1]), half = 0.5 * (e[p + 1] - e[p]);
+        for (int m = 0; m < 2; ++m)
+          for (int j = -1; j <= 1; j += 2) add(sign * (mid + j * half * kGauss4x[m]), f, half * kGauss4w[m]);
       }
     }
-    for (std::size_t s = 0; s < S; ++s) sixth[s] += wf * std::norm(W[s]);
+    flush();  // the last nodes of this f, padded with weight 0
+    for (std::size_t s = 0; s < S; ++s) {
+      double re = 0.0, im = 0.0;
+      for (std::size_t j = 0; j < simd::kLanes; ++j) {
+        re += W_re[s][j];
+        im += W_im[s][j];
+      }
+      sixth[s] += wf * (re * re + im * im);
+    }
   });
+  for (std::size_t s = 0; s < S; ++s) {
+    double total = 0.0;
+    for (std::size_t j = 0; j < simd::kLanes; ++j) total += diagonal_lanes[s][j];
+    diagonal[s] = total;
+  }
 }
 
 void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<OddAntiderivative>& tables, double B,
@@ -959,6 +1058,7 @@ void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<
   // w = e^{iθaL}: one transform and one phase per node give them all, exactly
   // (the common e^{iθζ_0} leaves every |Σ|² as it is and is left out).
   const bool alike = chain_of_alike_spans(spans);
+  LINK_EXPECT(alike || tables.size() == S, "antidiagonal_integral: a table per span");
   const ProfileTransform F = alike ? ProfileTransform(spans[0].L, spans[0].d) : ProfileTransform();
   const double aL = alike ? spans[0].a * spans[0].L : 0.0;
   // The ν1 nodes of one (σ, f) of an alike chain are gathered and taken

@@ -25,6 +25,11 @@ struct EgnSpan {
   double amplitude = 0.0;
 };
 
+// Whether every span of the link has the first one's length, profile and
+// dispersion and starts where the one before it ends (ζ_s = ζ_{s−1} + a·L):
+// the link function is then F(aθ)·e^{iθζ_0}·Σ_s A_s·e^{isθaL}.
+bool chain_of_alike_spans(const std::vector<EgnSpan>& spans);
+
 // Highest rate (rad per Hz²) at which any span's phase turns with θ.
 double phase_rate(const std::vector<EgnSpan>& spans);
 
@@ -58,7 +63,15 @@ struct PackedAntiderivative {
   Complex tail_log = 0.0, end = 0.0, g0 = 0.0;
   std::size_t last_cell = 0;
   bool flat_tail = true;  // no logarithm and no 1/y beyond Y
+  PackedAntiderivative() = default;
   explicit PackedAntiderivative(const OddAntiderivative& t);
+  // Filling a table in place, its storage reused: reset() sizes it for
+  // `cells` cells of width h up to Y; the caller writes every edge; close()
+  // sets the tail and what reads take from the edges.
+  void reset(std::size_t cells, double h, double Y);
+  void close(Complex tail_log, double tail_inverse);
+  // The same table as an OddAntiderivative.
+  OddAntiderivative unpacked() const;
   // Q at y[0..7] into re[0..7] and im[0..7].
   void read8(const double* y, double* re, double* im) const;
 };
@@ -66,6 +79,13 @@ struct PackedAntiderivative {
 // The tables of coherent_span_tables, packed for reading, their phases
 // turned along the table's grid (the same values to about 1e-14).
 std::vector<PackedAntiderivative> packed_coherent_span_tables(const std::vector<EgnSpan>& spans, double q_top);
+
+// The tables of coherent_span_tables in that layout (which coherent_span_tables
+// unpacks). Over a chain of alike spans they share one grid, the finest any
+// span needs, and one transform per point.
+// `tables` is resized to one per span and its storage reused.
+void packed_self_channel_tables(const std::vector<EgnSpan>& spans, double q_top,
+                                std::vector<PackedAntiderivative>& tables);
 
 // Diagonal correction term: for every s,
 //   out[s] = ∫dν2 ∫df |Σ_{s'<=s} amplitude_s'·∫dν1 e^{iθ·zeta}·F(aθ)|²,  θ = ν1·ν2,
@@ -88,11 +108,15 @@ inline void diagonal_integral(const std::vector<EgnSpan>& spans, const std::vect
 void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
                                        const std::vector<OddAntiderivative>& tables, double B, double* diagonal,
                                        double* sixth);
+void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
+                                       const std::vector<PackedAntiderivative>& tables, double B, double* diagonal,
+                                       double* sixth);
 
 // Antidiagonal self-channel correction term: for every s,
 //   out[s] = ∫df ∫dσ |∫dν1 H_s(ν1·(σ−ν1))|²
 // over f, f1, f3 = f+σ, f2 = f+σ−ν1 all in the channel. The span terms are
-// read from `tables` (coherent_span_tables, up to |q| = kSelfChannelReach·|a|·B²).
+// read from `tables` (coherent_span_tables, up to |q| = kSelfChannelReach·|a|·B²),
+// except over a chain of alike spans, which needs none (`tables` may be empty).
 void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<OddAntiderivative>& tables, double B,
                            double* out);
 

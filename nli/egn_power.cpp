@@ -226,7 +226,9 @@ void compute_sci_egn(const SciFields& in, const double* format_Phi, double* sci,
     if (!std::isfinite(cost[ch])) cost[ch] = 0.0;  // keeps the sort's order strict
   }
   const std::vector<std::size_t> order = balanced_order(cost, pool.size());
-  pool.run(C, [&](std::size_t task, std::size_t) {
+  // Each thread's tables, their storage reused from channel to channel.
+  std::vector<std::vector<PackedAntiderivative>> table_store(pool.size());
+  pool.run(C, [&](std::size_t task, std::size_t worker) {
     const std::size_t ch = order[task];
     const double* P = in.P_signal_W + ch * rows;
     const double B = in.CH_BR[ch];
@@ -246,14 +248,19 @@ void compute_sci_egn(const SciFields& in, const double* format_Phi, double* sci,
       if (phi != 0.0) {
         double q_top = 0.0;
         for (const EgnSpan& e : spans) q_top = std::fmax(q_top, kSelfChannelReach * std::fabs(e.a) * B * B);
-        const std::vector<OddAntiderivative> tables = coherent_span_tables(spans, q_top);
+        std::vector<PackedAntiderivative>& tables = table_store[worker];
+        packed_self_channel_tables(spans, q_top, tables);
         const double B4 = (B * B) * (B * B);
         std::vector<double> sixth(n);
         self_channel_correction_integrals(spans, tables, B, corr.data(), sixth.data());
         const double psi = sixth_order_parameter(phi);
         for (std::size_t s = 0; s < n; ++s)
           nsr[s] += (psi - phi * phi) * kSixteen81sts * sixth[s] / (B4 * B) - phi * kEighty81sts * corr[s] / B4;
-        antidiagonal_integral(spans, tables, B, corr.data());
+        // Over a chain of alike spans the antidiagonal term reads no table.
+        std::vector<OddAntiderivative> unpacked;
+        if (!chain_of_alike_spans(spans))
+          for (const PackedAntiderivative& t : tables) unpacked.push_back(t.unpacked());
+        antidiagonal_integral(spans, unpacked, B, corr.data());
         for (std::size_t s = 0; s < n; ++s) nsr[s] -= phi * kSixteen81sts * corr[s] / B4;
       }
       for (std::size_t s = 0; s < n; ++s) {

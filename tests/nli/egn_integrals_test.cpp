@@ -193,18 +193,22 @@ DiagonalReference diagonal_by_quadrature(const std::vector<EgnSpan>& spans, std:
 
 TEST(EgnSelfChannel, DiagonalAndSixthOrderTermsMatchDirectQuadrature) {
   const double B = 1.0;
-  const std::vector<EgnSpan> spans = two_spans(9.0);
-  // Tables only as far as the module builds them: every read must fall inside.
-  const std::vector<nli::OddAntiderivative> tables =
-      nli::coherent_span_tables(spans, nli::kSelfChannelReach * 9.0 * B * B);
-  std::vector<double> diagonal(2), sixth(2), diagonal2(2);
-  nli::self_channel_correction_integrals(spans, tables, B, diagonal.data(), sixth.data());
-  nli::diagonal_integral(spans, tables, 0.0, B, B, diagonal2.data());
-  for (std::size_t s = 0; s < 2; ++s) {
-    const DiagonalReference ref = diagonal_by_quadrature(spans, s, 0.0, B, B);
-    EXPECT_NEAR(diagonal[s] / ref.diagonal, 1.0, 1e-5) << s;
-    EXPECT_NEAR(diagonal2[s] / ref.diagonal, 1.0, 1e-5) << s;
-    EXPECT_NEAR(sixth[s] / ref.sixth, 1.0, 1e-5) << s;
+  // Spans of two profiles, tabulated one by one; and a chain of alike spans,
+  // tabulated together on one grid from one transform per point.
+  for (const std::vector<EgnSpan>& spans : {two_spans(9.0), alike_spans(9.0)}) {
+    const std::size_t S = spans.size();
+    // Tables only as far as the module builds them: every read must fall inside.
+    const std::vector<nli::OddAntiderivative> tables =
+        nli::coherent_span_tables(spans, nli::kSelfChannelReach * 9.0 * B * B);
+    std::vector<double> diagonal(S), sixth(S), diagonal2(S);
+    nli::self_channel_correction_integrals(spans, tables, B, diagonal.data(), sixth.data());
+    nli::diagonal_integral(spans, tables, 0.0, B, B, diagonal2.data());
+    for (std::size_t s = 0; s < S; ++s) {
+      const DiagonalReference ref = diagonal_by_quadrature(spans, s, 0.0, B, B);
+      EXPECT_NEAR(diagonal[s] / ref.diagonal, 1.0, 1e-5) << S << " spans, " << s;
+      EXPECT_NEAR(diagonal2[s] / ref.diagonal, 1.0, 1e-5) << S << " spans, " << s;
+      EXPECT_NEAR(sixth[s] / ref.sixth, 1.0, 1e-5) << S << " spans, " << s;
+    }
   }
 }
 
