@@ -166,10 +166,12 @@ EgnCost sci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size
   cost.operations = C * per_channel;
   // The γ table, the channels' costs and order and, per thread, a channel's
   // spans (all of them and a run), amplitudes, partial sums and moments and,
-  // with a format, its tables, their readers (11 doubles each) and the
-  // correction terms' sums.
+  // with a format, its tables packed for reading (and, where the spans are
+  // not alike, unpacked for the antidiagonal term) and the correction terms'
+  // sums.
   const double per_span = 2.0 * sizeof(EgnSpan) + 8.0 * sizeof(double) +
-                          (formats ? sizeof(OddAntiderivative) + 20.0 * sizeof(double) + b.table_cells * kTableCellBytes
+                          (formats ? sizeof(OddAntiderivative) + sizeof(PackedAntiderivative) + 20.0 * sizeof(double) +
+                                         b.table_cells * (kTableCellBytes + kPackedCellBytes)
                                    : 0.0);
   const double per_thread = S * per_span + parallel::kBytesPerThread;
   cost.bytes = S * C * sizeof(double) + 5.0 * C * sizeof(double) + S * sizeof(SpanDispersion) +
