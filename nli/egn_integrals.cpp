@@ -443,13 +443,13 @@ std::vector<OddAntiderivative> coherent_span_tables(const std::vector<EgnSpan>& 
 
 namespace {
 
-// A span's term e^{iqZ}·F(q) (or |F(q)|²) tabulated as tabulate_odd_antiderivative
-// does, with the same 4-point rule per cell, but the phases e^{iqL} and
-// e^{iqZ} of the five nodes of each cell turned from the cell before by one
-// product (deliberate: the nodes lie on uniform grids; exact sines and
-// cosines every kRotorRun cells keep the drift below 1e-14 rad). Where
-// |qL| >= 4, F comes from its expansion by parts (ProfileTransform), fed
-// with those phases; below, from its power series.
+// A span's |F(q)|² tabulated as tabulate_odd_antiderivative does, with the
+// same 4-point rule per cell, but the phases e^{iqL} of the five nodes of
+// each cell turned from the cell before by one product (deliberate: the
+// nodes lie on uniform grids; exact sines and cosines every kRotorRun cells
+// keep the drift below 1e-14 rad). Where |qL| >= 4, F comes from its
+// expansion by parts (ProfileTransform), fed with those phases; below, from
+// its power series.
 constexpr std::size_t kRotorRun = 64;
 
 struct Rotor {
@@ -465,8 +465,7 @@ struct Rotor {
   }
 };
 
-OddAntiderivative tabulate_span_term(const EgnSpan& span, double Z, bool power, double Y, double h_max,
-                                     std::size_t max_cells) {
+OddAntiderivative tabulate_span_power(const EgnSpan& span, double Y, double h_max, std::size_t max_cells) {
   OddAntiderivative t = table_grid(Y, h_max, max_cells);
   const std::size_t cells = t.Q.size() - 1;
   const double L = span.L, h = t.h;
@@ -474,7 +473,7 @@ OddAntiderivative tabulate_span_term(const EgnSpan& span, double Z, bool power, 
   t.Q[0] = 0.0;
   {
     const Complex F0 = F.at(0.0);  // the phases are 1 at q = 0
-    t.g[0] = power ? Complex(std::norm(F0), 0.0) : F0;
+    t.g[0] = Complex(std::norm(F0), 0.0);
   }
   static constexpr double x4[2] = {0.33998104358485626, 0.86113631159405258};
   static constexpr double w4[2] = {0.65214515486254614, 0.34785484513745386};
@@ -483,10 +482,9 @@ OddAntiderivative tabulate_span_term(const EgnSpan& span, double Z, bool power, 
   // The five nodes of a cell in lanes 0–4 (lanes 5–7 repeat the edge and
   // are not used), each lane the same operations as one node on its own.
   const simd::Lanes at{offset[0], offset[1], offset[2], offset[3], offset[4], offset[4], offset[4], offset[4]};
-  simd::Lanes eLc, eLs, eZc, eZs;
-  Rotor stepL, stepZ;
+  simd::Lanes eLc, eLs;
+  Rotor stepL;
   stepL.set(h * L);
-  stepZ.set(h * Z);
   const double half = 0.5 * h;
   for (std::size_t k = 0; k < cells; ++k) {
     const simd::Lanes q = h * (static_cast<double>(k) + at);
@@ -494,15 +492,11 @@ OddAntiderivative tabulate_span_term(const EgnSpan& span, double Z, bool power, 
       for (std::size_t j = 0; j < simd::kLanes; ++j) {
         eLc[j] = std::cos(q[j] * L);
         eLs[j] = std::sin(q[j] * L);
-        eZc[j] = std::cos(q[j] * Z);
-        eZs[j] = std::sin(q[j] * Z);
       }
     } else {
-      const simd::Lanes lc = eLc * stepL.c - eLs * stepL.s, zc = eZc * stepZ.c - eZs * stepZ.s;
+      const simd::Lanes lc = eLc * stepL.c - eLs * stepL.s;
       eLs = eLc * stepL.s + eLs * stepL.c;
-      eZs = eZc * stepZ.s + eZs * stepZ.c;
       eLc = lc;
-      eZc = zc;
     }
     double y[simd::kLanes], c[simd::kLanes], sn[simd::kLanes], re[simd::kLanes], im[simd::kLanes];
     simd::store_lanes(y, q * L);
@@ -510,14 +504,7 @@ OddAntiderivative tabulate_span_term(const EgnSpan& span, double Z, bool power, 
     simd::store_lanes(sn, eLs);
     F.at(simd::kLanes, y, c, sn, re, im);
     const simd::Lanes Fr = simd::load_lanes(re), Fi = simd::load_lanes(im);
-    simd::Lanes vr, vi;
-    if (power) {
-      vr = Fr * Fr + Fi * Fi;
-      vi = simd::Lanes{};
-    } else {
-      vr = eZc * Fr - eZs * Fi;
-      vi = eZc * Fi + eZs * Fr;
-    }
+    const simd::Lanes vr = Fr * Fr + Fi * Fi, vi{};
     Complex v[5];
     for (int j = 0; j < 5; ++j) v[j] = Complex(vr[j], vi[j]);
     t.Q[k + 1] = t.Q[k] + (w4[0] * half) * (v[0] + v[1]) + (w4[1] * half) * (v[2] + v[3]);
@@ -528,20 +515,20 @@ OddAntiderivative tabulate_span_term(const EgnSpan& span, double Z, bool power, 
 
 }  // namespace
 
+void packed_coherent_span_tables(const std::vector<EgnSpan>& spans, double q_top,
+                                 std::vector<PackedAntiderivative>& tables) {
+  tables.resize(spans.size());
+  for (std::size_t s = 0; s < spans.size(); ++s) coherent_tables_sharing_transform(&spans[s], 1, q_top, &tables[s]);
+}
+
 std::vector<PackedAntiderivative> packed_coherent_span_tables(const std::vector<EgnSpan>& spans, double q_top) {
   std::vector<PackedAntiderivative> tables;
-  tables.reserve(spans.size());
-  for (const EgnSpan& s : spans) {
-    const double Z = s.a != 0.0 ? s.zeta / s.a : 0.0;
-    OddAntiderivative t = tabulate_span_term(s, Z, false, q_top, kCellPhase / (std::fabs(Z) + s.L), kMaxCells);
-    if (Z == 0.0) t.tail_log = Complex(0.0, s.d[0]);  // as coherent_span_tables
-    tables.emplace_back(t);
-  }
+  packed_coherent_span_tables(spans, q_top, tables);
   return tables;
 }
 
 OddAntiderivative power_span_table(const EgnSpan& s, double q_top) {
-  OddAntiderivative t = tabulate_span_term(s, 0.0, true, q_top, kCellPhase / s.L, kPowerCells);
+  OddAntiderivative t = tabulate_span_power(s, q_top, kCellPhase / s.L, kPowerCells);
   // |F|² ≈ (p(0)² + p(L)² − 2·p(0)·p(L)·cos(qL))/q²: the average part.
   const double end = profile_end(s);
   t.tail_inverse = s.d[0] * s.d[0] + end * end;

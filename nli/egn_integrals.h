@@ -76,9 +76,13 @@ struct PackedAntiderivative {
   void read8(const double* y, double* re, double* im) const;
 };
 
-// The tables of coherent_span_tables, packed for reading, their phases
-// turned along the table's grid (the same values to about 1e-14).
+// The span tables of coherent_span_tables, each on its own grid (the
+// cross-channel terms read far beyond the self-channel reach, where a span's
+// own grid reaches furthest), packed for reading; the second form reuses the
+// storage of `tables`.
 std::vector<PackedAntiderivative> packed_coherent_span_tables(const std::vector<EgnSpan>& spans, double q_top);
+void packed_coherent_span_tables(const std::vector<EgnSpan>& spans, double q_top,
+                                 std::vector<PackedAntiderivative>& tables);
 
 // The tables of coherent_span_tables in that layout (which coherent_span_tables
 // unpacks). Over a chain of alike spans they share one grid, the finest any

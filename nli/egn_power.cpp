@@ -298,9 +298,11 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
   const std::size_t chunk = std::min<std::size_t>(C, kInterferersAtOnce);
   std::vector<double> terms(chunk * C * S), nsr_total(S * C, 0.0);
   parallel::ThreadPool pool(threads);
+  // Each thread's coherent tables, their storage reused from interferer to interferer.
+  std::vector<std::vector<PackedAntiderivative>> table_store(pool.size());
   for (std::size_t k0 = 0; k0 < C; k0 += chunk) {
     const std::size_t count = std::min(chunk, C - k0);
-    pool.run(count, [&](std::size_t j, std::size_t) {
+    pool.run(count, [&](std::size_t j, std::size_t worker) {
       const std::size_t k = k0 + j;
       double* term = terms.data() + j * C * S;
       std::fill(term, term + C * S, 0.0);
@@ -316,8 +318,8 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
       double q_top = 0.0;
       for (const EgnSpan& e : own) q_top = std::fmax(q_top, 1.5 * std::fabs(e.a) * (span_max + 2.0 * rate_max) * rate_max);
       const double phi = format_Phi ? format_Phi[k] : 0.0;
-      std::vector<PackedAntiderivative> coherent;
-      if (phi != 0.0) coherent = packed_coherent_span_tables(pair, q_top);
+      std::vector<PackedAntiderivative>& coherent = table_store[worker];
+      if (phi != 0.0) packed_coherent_span_tables(pair, q_top, coherent);
       // |F|² depends on a span's length and profile alone: spans alike share a table.
       std::vector<OddAntiderivative> power;
       std::vector<std::size_t> power_of(S);

@@ -261,19 +261,19 @@ TEST(EgnCrossChannel, DiagonalTermSkipsOnlySpansThatAddNothing) {
   }
 }
 
-// With the tables of the self-channel terms and with the packed ones whose
-// phases turn along the grid (the module's).
+// With the tables as the self-channel terms build them (over alike spans on
+// one grid) and as the cross-channel terms do (span by span, packed).
 TEST(EgnCrossChannel, DiagonalTermMatchesDirectQuadratureForUnequalChannels) {
   // Interferer 1.6 wide at 1.7 above a victim 1 wide, and its mirror below.
-  const std::vector<EgnSpan> spans = two_spans(5.0);
+  const std::vector<EgnSpan> spans = alike_spans(5.0);
   for (double delta : {1.7, -1.7}) {
     const double q_top = 5.0 * 3.0 * 1.0;
     const std::vector<nli::OddAntiderivative> tables = nli::coherent_span_tables(spans, q_top);
     const std::vector<nli::PackedAntiderivative> packed = nli::packed_coherent_span_tables(spans, q_top);
-    std::vector<double> got(2), got_packed(2);
+    std::vector<double> got(3), got_packed(3);
     nli::diagonal_integral(spans, tables, delta, 1.0, 1.6, got.data());
-    nli::diagonal_integral(spans.data(), packed.data(), 2, delta, 1.0, 1.6, got_packed.data());
-    for (std::size_t s = 0; s < 2; ++s) {
+    nli::diagonal_integral(spans.data(), packed.data(), 3, delta, 1.0, 1.6, got_packed.data());
+    for (std::size_t s = 0; s < 3; ++s) {
       const double ref = diagonal_by_quadrature(spans, s, delta, 1.0, 1.6).diagonal;
       EXPECT_NEAR(got[s] / ref, 1.0, 1e-5) << delta << " " << s;
       EXPECT_NEAR(got_packed[s] / ref, 1.0, 1e-5) << delta << " " << s;
