@@ -742,7 +742,56 @@ namespace {
 struct NodeLanes {
   Lanes nu2, hi, lo, w;
   std::size_t n = 0;
+  // Adds a node (ν1 from lo to hi, weight w); true when the lanes are full.
+  bool add(double nu2_, double hi_, double lo_, double w_) {
+    nu2[n] = nu2_;
+    hi[n] = hi_;
+    lo[n] = lo_;
+    w[n] = w_;
+    return ++n == simd::kLanes;
+  }
+  // Lanes left over repeat the first node with weight 0.
+  void pad() {
+    for (std::size_t j = n; j < simd::kLanes; ++j) {
+      nu2[j] = nu2[0];
+      hi[j] = hi[0];
+      lo[j] = lo[0];
+      w[j] = 0.0;
+    }
+  }
 };
+
+// The running sum Σ_s A_s·V_s at eight nodes, span by span: V_s from two
+// reads of the span's table, [Q(k·hi) − Q(k·lo)]/k with k = a·ν2 (spans
+// alike share the division), or (hi − lo)·g(0) without dispersion.
+struct SpanSum {
+  Lanes re{}, im{};
+  void add(const EgnSpan& span, const PackedAntiderivative& t, const NodeLanes& nodes);
+
+ private:
+  Lanes inverse_k_{};
+  double a_ = NAN;
+};
+
+inline void SpanSum::add(const EgnSpan& span, const PackedAntiderivative& t, const NodeLanes& nodes) {
+  const double A = span.amplitude;
+  if (span.a == 0.0) {
+    const Lanes width = nodes.hi - nodes.lo;
+    re += A * (width * t.g0.real());
+    im += A * (width * t.g0.imag());
+    return;
+  }
+  const Lanes k = span.a * nodes.nu2;  // q = k·ν1
+  if (span.a != a_) {
+    a_ = span.a;
+    inverse_k_ = 1.0 / k;
+  }
+  Lanes r1, i1, r2, i2;
+  read_lanes(t, k * nodes.hi, r1, i1);
+  read_lanes(t, k * nodes.lo, r2, i2);
+  re += A * ((r1 - r2) * inverse_k_);
+  im += A * ((i1 - i2) * inverse_k_);
+}
 
 }  // namespace
 
@@ -762,14 +811,8 @@ void diagonal_integral(const EgnSpan* spans, const PackedAntiderivative* tables,
   NodeLanes nodes;
   auto flush = [&] {
     if (nodes.n == 0) return;
-    for (std::size_t j = nodes.n; j < simd::kLanes; ++j) {
-      nodes.nu2[j] = nodes.nu2[0];
-      nodes.hi[j] = nodes.hi[0];
-      nodes.lo[j] = nodes.lo[0];
-      nodes.w[j] = 0.0;
-    }
-    Lanes sum_re{}, sum_im{}, inverse_k{};
-    double a = NAN;
+    nodes.pad();
+    SpanSum sum;
     // A span whose every read lies in its flat tail, both reads of a node
     // on one side of 0, adds nothing (Q is constant there, V = 0) and is
     // not read: nearest is how far into the tables the nearest read of the
@@ -782,33 +825,15 @@ void diagonal_integral(const EgnSpan* spans, const PackedAntiderivative* tables,
     }
     for (std::size_t s = 0; s < S; ++s) {
       const PackedAntiderivative& t = tables[s];
-      const double A = spans[s].amplitude;
-      if (spans[s].a == 0.0) {
-        const Lanes width = nodes.hi - nodes.lo;
-        sum_re += A * (width * t.g0.real());
-        sum_im += A * (width * t.g0.imag());
-      } else if (!(t.flat_tail && one_side && std::fabs(spans[s].a) * nearest >= t.Y)) {
-        const Lanes k = spans[s].a * nodes.nu2;  // q = k·ν1
-        if (spans[s].a != a) {                   // spans alike share the division
-          a = spans[s].a;
-          inverse_k = 1.0 / k;
-        }
-        Lanes r1, i1, r2, i2;
-        read_lanes(t, k * nodes.hi, r1, i1);
-        read_lanes(t, k * nodes.lo, r2, i2);
-        sum_re += A * ((r1 - r2) * inverse_k);
-        sum_im += A * ((i1 - i2) * inverse_k);
-      }
-      sums[s] += nodes.w * (sum_re * sum_re + sum_im * sum_im);
+      const bool adds_nothing =
+          spans[s].a != 0.0 && t.flat_tail && one_side && std::fabs(spans[s].a) * nearest >= t.Y;
+      if (!adds_nothing) sum.add(spans[s], t, nodes);
+      sums[s] += nodes.w * (sum.re * sum.re + sum.im * sum.im);
     }
     nodes.n = 0;
   };
   diagonal_nodes(rate, delta, B_i, B_k, [&](double nu2, const DiagonalRegion& r, double f, double w) {
-    nodes.nu2[nodes.n] = nu2;
-    nodes.hi[nodes.n] = r.nu_hi - f;
-    nodes.lo[nodes.n] = r.nu_lo - f;
-    nodes.w[nodes.n] = w;
-    if (++nodes.n == simd::kLanes) flush();
+    if (nodes.add(nu2, r.nu_hi - f, r.nu_lo - f, w)) flush();
   });
   flush();
   for (std::size_t s = 0; s < S; ++s) {
@@ -949,46 +974,19 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
   double wf = 0.0;
   auto flush = [&] {
     if (nodes.n == 0) return;
-    for (std::size_t j = nodes.n; j < simd::kLanes; ++j) {
-      nodes.nu2[j] = nodes.nu2[0];
-      nodes.hi[j] = nodes.hi[0];
-      nodes.lo[j] = nodes.lo[0];
-      nodes.w[j] = 0.0;
-    }
-    Lanes sum_re{}, sum_im{}, inverse_k{};
-    double a = NAN;
+    nodes.pad();
+    SpanSum sum;
     for (std::size_t s = 0; s < S; ++s) {
-      const PackedAntiderivative& t = packed[s];
-      const double A = spans[s].amplitude;
-      if (spans[s].a == 0.0) {
-        const Lanes width = nodes.hi - nodes.lo;
-        sum_re += A * (width * t.g0.real());
-        sum_im += A * (width * t.g0.imag());
-      } else {
-        const Lanes k = spans[s].a * nodes.nu2;  // q = k·ν1
-        if (spans[s].a != a) {                   // spans alike share the division
-          a = spans[s].a;
-          inverse_k = 1.0 / k;
-        }
-        Lanes r1, i1, r2, i2;
-        read_lanes(t, k * nodes.hi, r1, i1);
-        read_lanes(t, k * nodes.lo, r2, i2);
-        sum_re += A * ((r1 - r2) * inverse_k);
-        sum_im += A * ((i1 - i2) * inverse_k);
-      }
-      diagonal_lanes[s] += (wf * nodes.w) * (sum_re * sum_re + sum_im * sum_im);
-      W_re[s] += nodes.w * sum_re;
-      W_im[s] += nodes.w * sum_im;
+      sum.add(spans[s], packed[s], nodes);
+      diagonal_lanes[s] += (wf * nodes.w) * (sum.re * sum.re + sum.im * sum.im);
+      W_re[s] += nodes.w * sum.re;
+      W_im[s] += nodes.w * sum.im;
     }
     nodes.n = 0;
   };
   auto add = [&](double nu2, double f, double wx) {
     const DiagonalRegion r = diagonal_region(nu2, 0.0, B, B);
-    nodes.nu2[nodes.n] = nu2;
-    nodes.hi[nodes.n] = r.nu_hi - f;
-    nodes.lo[nodes.n] = r.nu_lo - f;
-    nodes.w[nodes.n] = wx;
-    if (++nodes.n == simd::kLanes) flush();
+    if (nodes.add(nu2, r.nu_hi - f, r.nu_lo - f, wx)) flush();
   };
   // f outer, ν2 inner on both sides of 0 (f + ν2 in the channel), graded towards 0.
   // (f, ν1, ν2) → (−f, −ν1, −ν2) maps the region onto itself with θ = ν1·ν2
