@@ -8,7 +8,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DLINK_TOOLKIT_OCTAVE=OFF -D
 tests=(tests/parallel/thread_pool_tests tests/power_profile/power_profile_tests tests/power_profile/power_profile_link_tests
        tests/power_profile/power_profile_memory_tests tests/ase/ase_tests tests/ase/ase_memory_tests
        tests/modules/quellor_module_test tests/modules/brenvik_module_test
-       tests/nli/xci_egn_test tests/modules/varnex_module_test)
+       tests/nli/xci_egn_test tests/modules/varnoth_module_test tests/modules/varnex_module_test)
 cmake --build build-tsan -j"$(nproc)" --target $(for t in "${tests[@]}"; do basename "$t"; done)
 for t in "${tests[@]}"; do
   TSAN_OPTIONS="halt_on_error=1 exitcode=66" "build-tsan/$t" --gtest_brief=1
