@@ -19,8 +19,9 @@ function varargout = Brenvik(varargin)
 %   P / ASE.
 %
 %   Optional: q.num_threads, the number of threads the call may use (1 to
-%   1024; every core when absent); spans are propagated side by side and the
-%   results are bit-identical for any count.
+%   1024; when absent, every core that other running threads leave free);
+%   spans are propagated side by side and the results are bit-identical for
+%   any count.
 %
 %   See also QUELLOR, VARNOTH, VARNEX.
 %

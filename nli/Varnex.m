@@ -24,8 +24,8 @@ function varargout = Varnex(varargin)
 %   Total nonlinear interference: NLI = Varnoth(q) + Varnex(q).
 %
 %   Optional: q.num_threads, the number of threads the call may use (1 to
-%   1024; every core when absent); the results are bit-identical for any
-%   count.
+%   1024; when absent, every core that other running threads leave free);
+%   the results are bit-identical for any count.
 %
 %   Optional: q.nli_model = 'egn' evaluates the enhanced GN model instead
 %   (integrated over each channel's spectrum and the true frequency region,

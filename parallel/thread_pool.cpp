@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "contract/contract.h"
@@ -33,7 +34,32 @@ std::size_t usable_cpu_count() {
   return n == 0 ? 1 : static_cast<std::size_t>(n);
 }
 
-std::size_t default_thread_count() { return usable_cpu_count(); }
+std::size_t idle_cpu_count(std::size_t cpus, std::size_t others) {
+  return cpus > others ? cpus - others : 1;
+}
+
+std::size_t runnable_threads(const char* loadavg) {
+  // The fourth field: runnable/total.
+  unsigned long runnable = 0, total = 0;
+  double one = 0.0, five = 0.0, fifteen = 0.0;
+  if (loadavg == nullptr || std::sscanf(loadavg, "%lf %lf %lf %lu/%lu", &one, &five, &fifteen, &runnable, &total) != 5)
+    return 0;
+  return static_cast<std::size_t>(runnable);
+}
+
+std::size_t default_thread_count() {
+  const std::size_t cpus = usable_cpu_count();
+  if (cpus == 1) return 1;
+  char text[128] = {};
+  std::FILE* f = std::fopen("/proc/loadavg", "r");
+  if (f == nullptr) return cpus;
+  const std::size_t got = std::fread(text, 1, sizeof(text) - 1, f);
+  std::fclose(f);
+  text[got] = '\0';
+  const std::size_t runnable = runnable_threads(text);
+  // The reader itself is one of them.
+  return idle_cpu_count(cpus, runnable > 0 ? runnable - 1 : 0);
+}
 
 std::size_t pool_size(std::size_t requested, std::size_t cpus) {
   return std::max<std::size_t>(std::min(requested, cpus), 1);

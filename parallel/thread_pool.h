@@ -23,8 +23,22 @@ namespace parallel {
 // cpusets and container limits set), at least 1.
 std::size_t usable_cpu_count();
 
-// The default thread count of a call: one per usable CPU.
+// The default thread count of a call: one per usable CPU that no other
+// runnable thread holds when the call starts, at least 1. Calls side by side
+// (parcellfun or parfor workers, other jobs) then share the CPUs rather than
+// each starting a thread per CPU: threads that wait for each other's
+// hand-overs lose far more to being descheduled than they gain. Results are
+// bit-identical for every thread count, so the choice changes no number.
 std::size_t default_thread_count();
+
+// The rule behind it: of `cpus` usable CPUs, those left when `others`
+// runnable threads (this one not counted) hold some, at least 1.
+std::size_t idle_cpu_count(std::size_t cpus, std::size_t others);
+
+// The runnable threads of the whole system, the reader included, from the
+// text of /proc/loadavg ("0.52 0.58 0.59 3/512 12345": 3); 0 when the text
+// has no such count.
+std::size_t runnable_threads(const char* loadavg);
 
 // The threads a pool asked for `requested` threads has: the request (0 taken
 // as 1), but never more than `cpus`. Estimates call it with the same

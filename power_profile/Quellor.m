@@ -30,8 +30,9 @@ function varargout = Quellor(varargin)
 %   Spans are solved independently.
 %
 %   Optional: p.num_threads, the number of threads the call may use (1 to
-%   1024; every core when absent).  Spans are solved side by side, or the
-%   work of each sweep split; the results are bit-identical for any count.
+%   1024; when absent, every core that other running threads leave free).
+%   Spans are solved side by side, or the work of each sweep split; the
+%   results are bit-identical for any count.
 %
 %   Next: [raman_ase, amp_ase] = Brenvik(q);  sci = Varnoth(q);  xci = Varnex(q);
 %

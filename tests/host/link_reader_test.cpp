@@ -171,12 +171,12 @@ TEST(LinkReader, RefusesStructArraysOtherThanOneByOne) {
 TEST(LinkReader, ThreadCountIsOptional) {
   struct Case {
     std::function<void(mxArray*)> set;
-    std::size_t threads;
+    std::size_t threads;  // 0 with no message: the default, 1 to the usable CPUs (it depends on the load)
     std::string message;  // empty: accepted
   };
   const std::vector<Case> cases = {
-      {[](mxArray*) {}, parallel::default_thread_count(), ""},
-      {[](mxArray* s) { set_field(s, "num_threads", matrix(0, 0)); }, parallel::default_thread_count(), ""},
+      {[](mxArray*) {}, 0, ""},
+      {[](mxArray* s) { set_field(s, "num_threads", matrix(0, 0)); }, 0, ""},
       {[](mxArray* s) { set_field(s, "num_threads", scalar(3.7)); }, 3, ""},
       {[](mxArray* s) { set_field(s, "num_threads", scalar(0)); }, 0,
        "Field 'num_threads' must be a thread count between 1 and 1024, or left out for every core; it is 0."},
@@ -190,7 +190,13 @@ TEST(LinkReader, ThreadCountIsOptional) {
     c.set(s.get());
     host::LinkReader r(s.get(), "Test:invalidInput");
     try {
-      EXPECT_EQ(r.threads(), c.threads);
+      const std::size_t threads = r.threads();
+      if (c.threads == 0) {
+        EXPECT_GE(threads, 1u);
+        EXPECT_LE(threads, parallel::usable_cpu_count());
+      } else {
+        EXPECT_EQ(threads, c.threads);
+      }
       EXPECT_EQ(c.message, "");
     } catch (const host::ModuleError& e) {
       EXPECT_EQ(e.message, c.message);

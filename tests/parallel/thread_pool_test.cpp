@@ -56,6 +56,25 @@ TEST(ThreadPool, OneThreadRunsInlineAndZeroMeansOne) {
   });
   EXPECT_TRUE(inline_only);
   EXPECT_GE(parallel::default_thread_count(), 1u);
+  EXPECT_LE(parallel::default_thread_count(), parallel::usable_cpu_count());
+}
+
+// A call's default thread count leaves the CPUs that other runnable threads
+// hold (parcellfun's other worker, say) to them, and never goes below 1.
+TEST(ThreadPool, DefaultLeavesTheCpusOtherRunnableThreadsHold) {
+  struct Case {
+    std::size_t cpus, others, threads;
+  };
+  for (const Case& c : {Case{2, 0, 2}, Case{2, 1, 1}, Case{2, 2, 1}, Case{2, 7, 1}, Case{8, 3, 5}, Case{1, 0, 1},
+                        Case{16, 15, 1}})
+    EXPECT_EQ(parallel::idle_cpu_count(c.cpus, c.others), c.threads) << c.cpus << " CPUs, " << c.others << " others";
+  struct Text {
+    const char* loadavg;
+    std::size_t runnable;
+  };
+  for (const Text& t : {Text{"0.52 0.58 0.59 3/512 12345\n", 3}, Text{"1.00 2.00 3.00 17/900 1", 17},
+                        Text{"", 0}, Text{"0.5 0.5", 0}, Text{nullptr, 0}})
+    EXPECT_EQ(parallel::runnable_threads(t.loadavg), t.runnable) << (t.loadavg ? t.loadavg : "null");
 }
 
 TEST(ThreadPool, AFailureIsRethrownAfterEveryWorkerStopped) {
