@@ -603,21 +603,6 @@ std::vector<double> second_antiderivative_edges(const OddAntiderivative& t) {
 
 }  // namespace
 
-namespace {
-
-std::vector<double> packed_edges(const OddAntiderivative& t) {
-  std::vector<double> edges(4 * t.Q.size());
-  for (std::size_t k = 0; k < t.Q.size(); ++k) {
-    edges[4 * k] = t.Q[k].real();
-    edges[4 * k + 1] = t.Q[k].imag();
-    edges[4 * k + 2] = t.g[k].real();
-    edges[4 * k + 3] = t.g[k].imag();
-  }
-  return edges;
-}
-
-}  // namespace
-
 void PackedAntiderivative::reset(std::size_t cells, double cell_width, double top) {
   LINK_EXPECT(cells >= 1, "PackedAntiderivative: a table of no cell");
   edges.resize(4 * (cells + 1));
@@ -639,7 +624,12 @@ void PackedAntiderivative::close(Complex log_part, double inverse_part) {
 PackedAntiderivative::PackedAntiderivative(const OddAntiderivative& t) {
   LINK_EXPECT(t.Q.size() >= 2 && t.g.size() == t.Q.size(), "PackedAntiderivative: fewer than two edges");
   reset(t.Q.size() - 1, t.h, t.Y);
-  edges = packed_edges(t);
+  for (std::size_t k = 0; k < t.Q.size(); ++k) {
+    edges[4 * k] = t.Q[k].real();
+    edges[4 * k + 1] = t.Q[k].imag();
+    edges[4 * k + 2] = t.g[k].real();
+    edges[4 * k + 3] = t.g[k].imag();
+  }
   close(t.tail_log, t.tail_inverse);
 }
 

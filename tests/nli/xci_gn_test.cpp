@@ -7,9 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "physics/raman.h"
 #include "power_profile/power_profile_link.h"
 #include "tests/nli/gn_integral.h"
+#include "tests/support/silica_gain_curve.h"
 
 namespace {
 
@@ -35,24 +34,6 @@ double channel_frequency(std::size_t i) { return 193.2e12 + 100e9 * static_cast<
 
 // Field attenuation (1/m) of a power loss in dB/km.
 double alpha_of(double dB_per_km) { return dB_per_km / (10.0 * std::log10(std::exp(1.0))) / 1000.0 / 2.0; }
-
-// The silica gain curve of the example link: shift (Hz), gain (1/(W·m)).
-void read_gain_curve(std::vector<double>& shift, std::vector<double>& gain) {
-  std::ifstream file(GN_GAIN_CURVE_CSV);
-  if (!file.good()) throw std::runtime_error("cannot read " GN_GAIN_CURVE_CSV);
-  std::string line;
-  std::getline(file, line);  // header
-  while (std::getline(file, line)) {
-    std::istringstream fields(line);
-    double x = 0.0, y = 0.0;
-    char comma = 0;
-    if (fields >> x >> comma >> y) {
-      shift.push_back(x);
-      gain.push_back(y);
-    }
-  }
-  if (shift.size() < 100) throw std::runtime_error("short gain curve in " GN_GAIN_CURVE_CSV);
-}
 
 // One span of the test link solved and fitted by the power-profile core.
 struct Solved {
@@ -79,7 +60,8 @@ Solved solve_link(double pump_scale) {
     dir_pump.push_back(-1.0);
   }
   std::vector<double> shift, gain;
-  read_gain_curve(shift, gain);
+  fixture::read_silica_gain_curve(shift, gain);  // the example link's curve
+  if (shift.size() < 100) throw std::runtime_error("short gain curve in examples/data/silica_raman_gain.csv");
   const double fR[1] = {kC / 1450e-9};
 
   power_profile::ProfileFields link;
