@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "power_profile/converged_product.h"
 #include "power_profile/exact_exp.h"
 #include "simd/lanes.h"
 
@@ -12,7 +13,6 @@ namespace power_profile {
 
 using simd::aligned_zeros;
 using simd::broadcast;
-using simd::fused;
 using simd::kAlignSlack;
 using simd::load_lanes;
 using simd::store_lanes;
@@ -72,20 +72,6 @@ inline double largest_lane(Lanes a) {
   for (std::size_t k = 0; k < kLanes; ++k)
     if (!(a[k] <= m)) m = a[k];
   return m;
-}
-
-// exp(d) for |d| <= kStepSeriesLimit by its Taylor series to d^7 (the
-// remainder is below d^8/8! < 1e-19 there), in fused steps: the same bits on
-// every instruction set.
-inline Lanes exp_series(Lanes d) {
-  Lanes t = broadcast(1.0 / 5040);
-  t = fused(t, d, broadcast(1.0 / 720));
-  t = fused(t, d, broadcast(1.0 / 120));
-  t = fused(t, d, broadcast(1.0 / 24));
-  t = fused(t, d, broadcast(1.0 / 6));
-  t = fused(t, d, broadcast(0.5));
-  t = fused(t, d, broadcast(1.0));
-  return fused(t, d, broadcast(1.0));
 }
 
 // The integrals' end point as the samples before predict it: the last value
@@ -202,112 +188,10 @@ void ConvergedSolver::arrange(const SpanInputs& in) {
   column_.assign(N_, 0.0);
 }
 
-namespace {
-
-// G lane blocks of rows of C (ldc rows per column, starting at C) times the
-// profile column: y = Σ_c C(:, c)·p_c over the forward rows' entries `pf`
-// (nf of them), then the backward rows' `pb` (nb), one fused multiply-add
-// chain per row from zero, over c ascending or (`descending`) the other way
-// round (deliberate: the order is part of the results). The accumulators
-// stay in registers.
-template <std::size_t G>
-inline void multiply_blocks(const double* C, std::size_t ldc, const double* pf, std::size_t nf, const double* pb,
-                            std::size_t nb, bool descending, Lanes* y) {
-  Lanes a[G];
-  for (std::size_t g = 0; g < G; ++g) a[g] = broadcast(0.0);
-  const auto add = [&](std::size_t c) {
-    const double p = c < nf ? pf[c] : pb[c - nf];
-    const double* cc = C + c * ldc;
-    for (std::size_t g = 0; g < G; ++g) a[g] = fused(load_lanes(cc + g * kLanes), broadcast(p), a[g]);
-  };
-  const std::size_t n = nf + nb;
-  if (descending)
-    for (std::size_t c = n; c-- > 0;) add(c);
-  else
-    for (std::size_t c = 0; c < n; ++c) add(c);
-  for (std::size_t g = 0; g < G; ++g) y[g] = a[g];
-}
-
-// One lane block of rows (the backward rows, a handful of pumps): four
-// chains over the channels c = 0, 1, 2, 3 mod 4, each a fused multiply-add
-// chain from zero in ascending order, added as (s0 + s1) + (s2 + s3)
-// (deliberate: a single chain would wait on every addition).
-inline Lanes multiply_block_in_four(const double* C, std::size_t ldc, const double* pf, std::size_t nf,
-                                    const double* pb, std::size_t nb, double* column) {
-  // The column's entries side by side first, so that the chains step four
-  // channels at a time.
-  std::copy(pf, pf + nf, column);
-  std::copy(pb, pb + nb, column + nf);
-  Lanes a0 = broadcast(0.0), a1 = a0, a2 = a0, a3 = a0;
-  const std::size_t n = nf + nb;
-  std::size_t c = 0;
-  for (; c + 4 <= n; c += 4) {
-    a0 = fused(load_lanes(C + c * ldc), broadcast(column[c]), a0);
-    a1 = fused(load_lanes(C + (c + 1) * ldc), broadcast(column[c + 1]), a1);
-    a2 = fused(load_lanes(C + (c + 2) * ldc), broadcast(column[c + 2]), a2);
-    a3 = fused(load_lanes(C + (c + 3) * ldc), broadcast(column[c + 3]), a3);
-  }
-  if (c < n) a0 = fused(load_lanes(C + c * ldc), broadcast(column[c]), a0);
-  if (c + 1 < n) a1 = fused(load_lanes(C + (c + 1) * ldc), broadcast(column[c + 1]), a1);
-  if (c + 2 < n) a2 = fused(load_lanes(C + (c + 2) * ldc), broadcast(column[c + 2]), a2);
-  return (a0 + a1) + (a2 + a3);
-}
-
-}  // namespace
-
 void ConvergedSolver::multiply(const double* C, std::size_t ldc, std::size_t blocks, std::size_t j, bool descending,
                                Lanes* y) {
-  // One chain per row over the channels in profile-row order (forward rows,
-  // then backward rows) or its reverse, whatever the grouping of the rows:
-  // the order of the sums is fixed by `descending` alone. Up to 12 blocks at once keep the adders busy; a single
-  // block (up to eight rows, as the pumps of a backward pass) sums in four
-  // chains.
   const double* pf = P_ + j * ld_;
-  const double* pb = pf + ldf_;
-  const std::size_t nb = N_ - nf_;
-  if (blocks == 1) {
-    y[0] = multiply_block_in_four(C, ldc, pf, nf_, pb, nb, column_.data());
-    return;
-  }
-  std::size_t b = 0;
-  for (; b + 12 <= blocks; b += 12) multiply_blocks<12>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
-  switch (blocks - b) {
-    case 0:
-      break;
-    case 1:
-      multiply_blocks<1>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
-      break;
-    case 2:
-      multiply_blocks<2>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
-      break;
-    case 3:
-      multiply_blocks<3>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
-      break;
-    case 4:
-      multiply_blocks<4>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
-      break;
-    case 5:
-      multiply_blocks<5>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
-      break;
-    case 6:
-      multiply_blocks<6>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
-      break;
-    case 7:
-      multiply_blocks<7>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
-      break;
-    case 8:
-      multiply_blocks<8>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
-      break;
-    case 9:
-      multiply_blocks<9>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
-      break;
-    case 10:
-      multiply_blocks<10>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
-      break;
-    default:
-      multiply_blocks<11>(C + b * kLanes, ldc, pf, nf_, pb, nb, descending, y + b);
-      break;
-  }
+  kernels_->product(C, ldc, blocks, pf, nf_, pf + ldf_, N_ - nf_, descending, column_.data(), reinterpret_cast<double*>(y));
 }
 
 ConvergedSolver::Pass ConvergedSolver::forward_pass() {
@@ -357,9 +241,7 @@ ConvergedSolver::Pass ConvergedSolver::forward_pass() {
         step = larger_magnitude(step, y[b]);
       }
       if (largest_lane(step) <= kStepSeriesLimit) {
-        const double* before = col - ld_;
-        for (std::size_t b = 0; b < blocks; ++b)
-          store_lanes(col + b * kLanes, load_lanes(before + b * kLanes) * exp_series(y[b]));
+        kernels_->scale_by_series(col - ld_, reinterpret_cast<const double*>(y), blocks, col);
       } else {
         powers(next, col);
       }

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "power_profile/anderson_mixing.h"
+#include "power_profile/converged_product.h"
 #include "power_profile/span_solver.h"
 #include "simd/lanes.h"
 
@@ -90,6 +91,8 @@ class ConvergedSolver {
   // columns) times column j of the profile, summed over the columns in
   // ascending or descending order (a single block: always ascending).
   void multiply(const double* C, std::size_t ldc, std::size_t blocks, std::size_t j, bool descending, Lanes* y);
+  // The product and the series step for this processor (the same bits on every one).
+  const ConvergedKernels* kernels_ = &converged_kernels();
 
   SpanInputs in_;
   std::size_t N_ = 0, nz_ = 0, nf_ = 0, nb_ = 0, ldf_ = 0, ld_ = 0;

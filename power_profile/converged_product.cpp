@@ -1,0 +1,55 @@
+#include "power_profile/converged_product.h"
+
+#include "power_profile/converged_product_kernel.h"
+
+namespace power_profile {
+
+#if defined(LINK_TOOLKIT_CONVERGED_BLOCKS)
+void coupled_product_avx512(const double* C, std::size_t ldc, std::size_t blocks, const double* pf, std::size_t nf,
+                            const double* pb, std::size_t nb, bool descending, double* column, double* y);
+void scale_by_series_avx512(const double* before, const double* moves, std::size_t blocks, double* out);
+void coupled_product_avx2(const double* C, std::size_t ldc, std::size_t blocks, const double* pf, std::size_t nf,
+                          const double* pb, std::size_t nb, bool descending, double* column, double* y);
+void scale_by_series_avx2(const double* before, const double* moves, std::size_t blocks, double* out);
+#endif
+
+namespace {
+
+// The build's own form: inline fused multiply-adds where it targets a
+// processor that has them, a call of std::fma per lane where not.
+void coupled_product_own(const double* C, std::size_t ldc, std::size_t blocks, const double* pf, std::size_t nf,
+                         const double* pb, std::size_t nb, bool descending, double* column, double* y) {
+  coupled_product_kernel(C, ldc, blocks, pf, nf, pb, nb, descending, column, y);
+}
+
+void scale_by_series_own(const double* before, const double* moves, std::size_t blocks, double* out) {
+  scale_by_series_kernel(before, moves, blocks, out);
+}
+
+}  // namespace
+
+std::vector<ConvergedKernels> converged_kernels_this_processor_runs() {
+  std::vector<ConvergedKernels> forms{{coupled_product_own, scale_by_series_own}};
+#if defined(LINK_TOOLKIT_CONVERGED_BLOCKS)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    forms.push_back({coupled_product_avx2, scale_by_series_avx2});
+  if (__builtin_cpu_supports("avx512f")) forms.push_back({coupled_product_avx512, scale_by_series_avx512});
+#endif
+  return forms;
+}
+
+const ConvergedKernels& converged_kernels() {
+  static const ConvergedKernels kernels = [] {
+#if defined(LINK_SIMD_AVX512) || defined(LINK_SIMD_AVX2)
+    // Built for this processor's fused multiply-adds: the own form is the best.
+    return ConvergedKernels{coupled_product_own, scale_by_series_own};
+#else
+    // The last form listed has the widest instruction set.
+    return converged_kernels_this_processor_runs().back();
+#endif
+  }();
+  return kernels;
+}
+
+}  // namespace power_profile
