@@ -8,6 +8,7 @@
 
 #include "contract/contract.h"
 #include "nli/egn_integrals.h"
+#include "nli/pair_curve.h"
 #include "nli/profile_autocorrelation.h"
 #include "nli/span_parameters.h"
 #include "parallel/thread_pool.h"
@@ -190,14 +191,17 @@ EgnCost xci_egn_cost(std::size_t Nspan, std::size_t Nch, bool formats, std::size
   cost.operations = C * S * cells * kCellOperations +
                     pairs * S * (b.cross_gaussian + (formats ? b.diagonal : 0.0)) * kTableReadOperations;
   // Per thread (one interferer each): its spans three times, its tables (the
-  // coherent ones twice while they are packed for reading) and the pair's
-  // sums (the diagonal term's in lanes). Shared: γ, the victims' lit runs,
-  // the chunk's terms and the sums.
+  // coherent ones twice while they are packed for reading), the pair's
+  // sums (the diagonal term's in lanes) and, with a format, the far pairs'
+  // curves (the plan, the anchors' terms, their abscissae and ordinates).
+  // Shared: γ, the victims' lit runs, the chunk's terms and the sums.
   const double per_thread =
       S * (3.0 * sizeof(EgnSpan) + 4.0 * sizeof(double)) +
       S * (b.power_table_cells * kTableCellBytes + sizeof(OddAntiderivative) + sizeof(std::size_t)) +
       (formats ? S * (b.table_cells * (kTableCellBytes + kPackedCellBytes) + sizeof(OddAntiderivative) +
-                      sizeof(PackedAntiderivative) + kDiagonalSumBytes)
+                      sizeof(PackedAntiderivative) + kDiagonalSumBytes) +
+                     C * (S * sizeof(double) + 2.0 * sizeof(double) + sizeof(std::size_t) + 1.0 +
+                          sizeof(std::vector<std::size_t>))
                : 0.0) +
       parallel::kBytesPerThread;
   cost.bytes = S * C * sizeof(double) + C * (S + 1.0) * 2.0 * sizeof(std::size_t) +
@@ -282,6 +286,11 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
   const std::vector<SpanDispersion> disp =
       dispersions(S, in.beta2_ps_2_per_km, in.beta3_ps_3_per_km, in.beta4_ps_4_per_km);
   const std::vector<double> gamma = nonlinear_coefficients(in);
+  // Far pairs' format terms are read off curves where every victim's γ is
+  // the same in all spans (term/γ² then depends on the pair alone).
+  bool uniform_gamma = true;
+  for (std::size_t i = 0; i < C; ++i)
+    for (std::size_t s = 1; s < S; ++s) uniform_gamma = uniform_gamma && gamma[s + i * S] == gamma[i * S];
   // Per interferer: its spans at its own dispersion (for the accumulated
   // length of each span) and the tables of its profiles, read by every victim.
   double span_max = 0.0, rate_max = 0.0;
@@ -334,13 +343,10 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
       }
       const double B_k = in.CH_BR[k];
       std::vector<double> corr(S), G_of(S);
-      for (std::size_t i = 0; i < C; ++i) {
-        if (i == k) continue;
-        double* nsr = term + i * S;
-        const double B_i = in.CH_BR[i];
-        const double delta = in.center_signal[k] - in.center_signal[i];
+      // The interferer's spans at the pair's mid-frequency dispersion, with
+      // the victim's γ; Δ of the pair.
+      auto set_pair = [&](std::size_t i) {
         const double mid = 0.5 * (in.center_signal[i] + in.center_signal[k]) - in.freq_beta;
-        // The interferer's spans at the pair's mid-frequency dispersion.
         for (std::size_t s = 0; s < S; ++s) {
           EgnSpan& e = pair[s];
           const double Z = own[s].a != 0.0 ? own[s].zeta / own[s].a : 0.0;
@@ -348,6 +354,25 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
           e.zeta = e.a * Z;
           e.amplitude = gamma[s + i * S] * P_k[s];
         }
+        return in.center_signal[k] - in.center_signal[i];
+      };
+      // The format term of victim i over one of its runs into corr (the
+      // tables carry each span's phase from the link's start; within a run
+      // every span shares the phase of the spans before it, which leaves
+      // |Σ|² as it is; the sums restart at the run's start).
+      auto format_term = [&](std::size_t i, double delta, const std::pair<std::size_t, std::size_t>& run) {
+        diagonal_integral(pair.data() + run.first, coherent.data() + run.first, run.second - run.first, delta,
+                          in.CH_BR[i], B_k, corr.data());
+      };
+      // Far victims whose format terms lie on a curve through others' (pair_curve.h).
+      const PairCurves plan = phi != 0.0 && uniform_gamma ? plan_pair_curves(k, C, in.center_signal, in.CH_BR, runs)
+                                                          : PairCurves{std::vector<char>(C, 1), {}};
+      std::vector<double> shape(plan.curves.empty() ? 0 : C * S, 0.0);  // term/γ² of the anchors
+      for (std::size_t i = 0; i < C; ++i) {
+        if (i == k) continue;
+        double* nsr = term + i * S;
+        const double B_i = in.CH_BR[i];
+        const double delta = set_pair(i);
         // The Gaussian integral of a span depends on its table, length and a
         // alone: spans alike take it from the first of them (the same bits).
         std::fill(G_of.begin(), G_of.end(), NAN);
@@ -366,14 +391,43 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
             }
             nsr[s] += running;
           }
-          if (phi != 0.0) {
-            // The tables carry each span's phase from the link's start; within
-            // a run every span shares the phase of the spans before it, which
-            // leaves |Σ|² as it is. The sums restart at the run's start.
-            diagonal_integral(pair.data() + run.first, coherent.data() + run.first, run.second - run.first, delta,
-                              B_i, B_k, corr.data());
-            for (std::size_t s = run.first; s < run.second; ++s)
+          if (phi != 0.0 && plan.computed[i]) {
+            format_term(i, delta, run);
+            const double g2 = gamma[i * S] * gamma[i * S];
+            for (std::size_t s = run.first; s < run.second; ++s) {
               nsr[s] -= phi * kEighty81sts * corr[s - run.first] / (B_k * B_k * B_k * B_i);
+              if (!shape.empty()) shape[s + i * S] = corr[s - run.first] / g2;
+            }
+          }
+        }
+      }
+      // The other victims of each curve: log(term/γ²) against log|Δ| through
+      // the anchors around them, span by span (a term not positive and
+      // finite at those anchors is worked out instead).
+      std::vector<double> x, y;
+      for (const std::vector<std::size_t>& curve : plan.curves) {
+        x.clear();
+        for (std::size_t i : curve)
+          if (plan.computed[i]) x.push_back(std::log(std::fabs(in.center_signal[k] - in.center_signal[i])));
+        for (std::size_t i : curve) {
+          if (plan.computed[i]) continue;
+          double* nsr = term + i * S;
+          const double B_i = in.CH_BR[i], g2 = gamma[i * S] * gamma[i * S];
+          const double at = std::log(std::fabs(in.center_signal[k] - in.center_signal[i]));
+          for (const auto& run : runs[i]) {
+            bool readable = true;
+            for (std::size_t s = run.first; s < run.second && readable; ++s) {
+              y.clear();
+              for (std::size_t a : curve)
+                if (plan.computed[a]) {
+                  const double v = shape[s + a * S];
+                  readable = readable && v > 0.0 && std::isfinite(v);
+                  y.push_back(std::log(v));
+                }
+              if (readable) corr[s - run.first] = g2 * std::exp(curve_at(x.data(), y.data(), x.size(), at));
+            }
+            if (!readable) format_term(i, set_pair(i), run);
+            for (std::size_t s = run.first; s < run.second; ++s) nsr[s] -= phi * kEighty81sts * corr[s - run.first] / (B_k * B_k * B_k * B_i);
           }
         }
       }
