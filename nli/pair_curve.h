@@ -6,7 +6,7 @@
 // of the interferer, the term is worked out at anchors, consecutive ones at
 // most kAnchorRatio apart in |Δ|, and read off the cubic in log|Δ| through the
 // four anchors around the others (of log(term/γ²), γ the victim's nonlinear
-// coefficient). On the example link that is within 2e-4 of each such term
+// coefficient). On the example link that is within 1.1e-4 of each such term
 // worked out on its own (docs/egn_model.md §7).
 #ifndef LINK_TOOLKIT_PAIR_CURVE_H
 #define LINK_TOOLKIT_PAIR_CURVE_H
