@@ -427,7 +427,8 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
               if (readable) corr[s - run.first] = g2 * std::exp(curve_at(x.data(), y.data(), x.size(), at));
             }
             if (!readable) format_term(i, set_pair(i), run);
-            for (std::size_t s = run.first; s < run.second; ++s) nsr[s] -= phi * kEighty81sts * corr[s - run.first] / (B_k * B_k * B_k * B_i);
+            for (std::size_t s = run.first; s < run.second; ++s)
+              nsr[s] -= phi * kEighty81sts * corr[s - run.first] / (B_k * B_k * B_k * B_i);
           }
         }
       }

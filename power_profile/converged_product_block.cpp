@@ -23,8 +23,7 @@ void LINK_CONVERGED_NAME(coupled_product)(const double* C, std::size_t ldc, std:
   coupled_product_kernel(C, ldc, blocks, pf, nf, pb, nb, descending, column, y);
 }
 
-void LINK_CONVERGED_NAME(scale_by_series)(const double* before, const double* moves, std::size_t blocks,
-                                          double* out) {
+void LINK_CONVERGED_NAME(scale_by_series)(const double* before, const double* moves, std::size_t blocks, double* out) {
   scale_by_series_kernel(before, moves, blocks, out);
 }
 

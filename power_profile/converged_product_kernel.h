@@ -1,11 +1,12 @@
 // The converged solver's two loops of fused multiply-adds, written once over
-// lanes (their arrays passed as doubles and read and written unaligned: a
-// portable build aligns simd::Lanes to 16 bytes only): the coupling product of a profile column (one chain per row, in a
+// lanes: the coupling product of a profile column (one chain per row, in a
 // fixed order) and the powers a march step predicts by the exponential's
-// series. A build for a processor with fused multiply-adds runs them inline
-// (converged_product.cpp); a portable build runs them compiled once for AVX2
-// and once for AVX-512 (converged_product_block.cpp), because its own
-// simd::fused is a call of std::fma per lane. Every form gives the same bits.
+// series. Their arrays are passed as doubles and read and written unaligned
+// (a portable build aligns simd::Lanes to 16 bytes only). A build for a
+// processor with fused multiply-adds runs them inline (converged_product.cpp);
+// a portable build runs them compiled once for AVX2 and once for AVX-512
+// (converged_product_block.cpp), because its own simd::fused is a call of
+// std::fma per lane. Every form gives the same bits.
 #ifndef LINK_TOOLKIT_CONVERGED_PRODUCT_KERNEL_H
 #define LINK_TOOLKIT_CONVERGED_PRODUCT_KERNEL_H
 
@@ -88,18 +89,41 @@ inline void coupled_product_kernel(const double* C, std::size_t ldc, std::size_t
   std::size_t b = 0;
   for (; b + 12 <= blocks; b += 12) product_blocks<12>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
   switch (blocks - b) {
-    case 0: break;
-    case 1: product_blocks<1>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L); break;
-    case 2: product_blocks<2>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L); break;
-    case 3: product_blocks<3>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L); break;
-    case 4: product_blocks<4>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L); break;
-    case 5: product_blocks<5>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L); break;
-    case 6: product_blocks<6>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L); break;
-    case 7: product_blocks<7>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L); break;
-    case 8: product_blocks<8>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L); break;
-    case 9: product_blocks<9>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L); break;
-    case 10: product_blocks<10>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L); break;
-    default: product_blocks<11>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L); break;
+    case 0:
+      break;
+    case 1:
+      product_blocks<1>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
+      break;
+    case 2:
+      product_blocks<2>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
+      break;
+    case 3:
+      product_blocks<3>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
+      break;
+    case 4:
+      product_blocks<4>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
+      break;
+    case 5:
+      product_blocks<5>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
+      break;
+    case 6:
+      product_blocks<6>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
+      break;
+    case 7:
+      product_blocks<7>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
+      break;
+    case 8:
+      product_blocks<8>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
+      break;
+    case 9:
+      product_blocks<9>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
+      break;
+    case 10:
+      product_blocks<10>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
+      break;
+    default:
+      product_blocks<11>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
+      break;
   }
 }
 

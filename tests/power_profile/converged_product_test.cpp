@@ -44,8 +44,8 @@ double four_chains(const std::vector<double>& C, std::size_t ldc, const std::vec
 TEST(ConvergedProduct, EveryFormGivesTheBitsOfThePlainChains) {
   // (row blocks, forward entries, backward entries): one block (the pumps of
   // a backward pass), the remainders of 12-block groups, and more.
-  const std::size_t cases[][3] = {{1, 3, 0}, {1, 96, 4}, {1, 0, 7}, {2, 9, 4},  {5, 40, 1},
-                                  {12, 96, 4}, {13, 100, 0}, {25, 190, 10}};
+  const std::size_t cases[][3] = {{1, 3, 0},  {1, 96, 4},  {1, 0, 7},    {2, 9, 4},
+                                  {5, 40, 1}, {12, 96, 4}, {13, 100, 0}, {25, 190, 10}};
   std::mt19937_64 gen(20261213);
   std::normal_distribution<double> normal;
   const std::vector<power_profile::ConvergedKernels> forms = power_profile::converged_kernels_this_processor_runs();
