@@ -22,9 +22,16 @@ PairCurves plan_pair_curves(std::size_t k, std::size_t C, const double* center, 
         placed[j] = 1;
         group.push_back(j);
       }
+    // A curve is drawn through distinct |Δ| > 0 only: a victim at the
+    // interferer's frequency, or two at one frequency, leave the group to be
+    // worked out whole.
     std::stable_sort(group.begin(), group.end(), [&](std::size_t a, std::size_t b) {
       return std::fabs(center[k] - center[a]) < std::fabs(center[k] - center[b]);
     });
+    bool distinct = !group.empty() && center[k] != center[group[0]];
+    for (std::size_t m = 1; m < group.size() && distinct; ++m)
+      distinct = std::fabs(center[k] - center[group[m]]) != std::fabs(center[k] - center[group[m - 1]]);
+    if (!distinct) continue;
     // Anchors: every victim within the exact reach, then outwards the
     // farthest victim within kAnchorRatio of the last anchor (the next one
     // where none is), and the farthest of all.

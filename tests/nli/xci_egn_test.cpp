@@ -57,6 +57,37 @@ TEST(EgnCrossChannelLink, IsTheSumOfItsPairs) {
   }
 }
 
+// Channels sharing a frequency (with each other, or with an interferer)
+// leave no curve through them: every result stays finite and the sum of
+// its pairs to the curves' accuracy.
+TEST(EgnCrossChannelLink, SharedFrequenciesStayFinite) {
+  constexpr std::size_t S = 2, C = 24;
+  nli_test::Link link(S, C);
+  // Channels 8 and 9 within the exact reach of the first channels, which
+  // read channels 11 and on off a curve; 22 and 23 among the far ones.
+  link.center_signal[9] = link.center_signal[8];
+  link.center_signal[C - 1] = link.center_signal[C - 2];
+  const std::vector<double> phi(C, 0.68);
+  std::vector<double> acc(S * C);
+  nli::compute_xci_egn(link.fields(), phi.data(), acc.data(), nullptr, 2);
+  std::vector<double> sum(S * C, 0.0), pair_acc(S * 2);
+  const double two_phi[2] = {0.68, 0.68};
+  for (std::size_t i = 0; i < C; ++i)
+    for (std::size_t k = i + 1; k < C; ++k) {
+      nli_test::Link two(S, 2);
+      two.center_signal = {link.center_signal[i], link.center_signal[k]};
+      nli::compute_xci_egn(two.fields(), two_phi, pair_acc.data(), nullptr, 1);
+      for (std::size_t s = 0; s < S; ++s) {
+        sum[s + i * S] += pair_acc[s];
+        sum[s + k * S] += pair_acc[s + S];
+      }
+    }
+  for (std::size_t e = 0; e < S * C; ++e) {
+    ASSERT_TRUE(std::isfinite(acc[e])) << "span " << e % S << ", channel " << e / S;
+    EXPECT_NEAR(sum[e] / acc[e], 1.0, 1e-6) << "span " << e % S << ", channel " << e / S;
+  }
+}
+
 // The format terms read off curves: on a C+L-like band of 64 channels
 // (100 GHz apart, a gap of 400 GHz after the 32nd, β3 turning the
 // dispersion across it; every fifth channel of 32 GBd and one dark in the
