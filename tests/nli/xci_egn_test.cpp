@@ -26,35 +26,35 @@ TEST(EgnCrossChannelLink, IsTheSumOfItsPairs) {
   // Spans of different fibres give a victim a different γ in each: no curve
   // applies, and the sum holds to rounding with formats too.
   for (const bool differing_fibres : {false, true})
-  for (const bool formats : {false, true}) {
-    nli_test::Link link(S, C);
-    link.beta3.assign(S, 0.14);
-    if (differing_fibres) link.a_fiber[1] = 4.5e-6;
-    std::vector<double> acc(S * C), span(S * C), acc3(S * C), span3(S * C);
-    nli::compute_xci_egn(link.fields(), formats ? phi.data() : nullptr, acc.data(), span.data(), 1);
-    nli::compute_xci_egn(link.fields(), formats ? phi.data() : nullptr, acc3.data(), span3.data(), 3);
-    EXPECT_EQ(acc3, acc);
-    EXPECT_EQ(span3, span);
+    for (const bool formats : {false, true}) {
+      nli_test::Link link(S, C);
+      link.beta3.assign(S, 0.14);
+      if (differing_fibres) link.a_fiber[1] = 4.5e-6;
+      std::vector<double> acc(S * C), span(S * C), acc3(S * C), span3(S * C);
+      nli::compute_xci_egn(link.fields(), formats ? phi.data() : nullptr, acc.data(), span.data(), 1);
+      nli::compute_xci_egn(link.fields(), formats ? phi.data() : nullptr, acc3.data(), span3.data(), 3);
+      EXPECT_EQ(acc3, acc);
+      EXPECT_EQ(span3, span);
 
-    std::vector<double> sum(S * C, 0.0), pair_acc(S * 2), pair_span(S * 2);
-    for (std::size_t i = 0; i < C; ++i)
-      for (std::size_t k = i + 1; k < C; ++k) {
-        nli_test::Link two(S, 2);
-        two.beta3 = link.beta3;
-        two.a_fiber = link.a_fiber;
-        two.center_signal = {link.center_signal[i], link.center_signal[k]};
-        const double two_phi[2] = {phi[i], phi[k]};
-        nli::compute_xci_egn(two.fields(), formats ? two_phi : nullptr, pair_acc.data(), pair_span.data(), 2);
-        for (std::size_t s = 0; s < S; ++s) {
-          sum[s + i * S] += pair_acc[s];
-          sum[s + k * S] += pair_acc[s + S];
+      std::vector<double> sum(S * C, 0.0), pair_acc(S * 2), pair_span(S * 2);
+      for (std::size_t i = 0; i < C; ++i)
+        for (std::size_t k = i + 1; k < C; ++k) {
+          nli_test::Link two(S, 2);
+          two.beta3 = link.beta3;
+          two.a_fiber = link.a_fiber;
+          two.center_signal = {link.center_signal[i], link.center_signal[k]};
+          const double two_phi[2] = {phi[i], phi[k]};
+          nli::compute_xci_egn(two.fields(), formats ? two_phi : nullptr, pair_acc.data(), pair_span.data(), 2);
+          for (std::size_t s = 0; s < S; ++s) {
+            sum[s + i * S] += pair_acc[s];
+            sum[s + k * S] += pair_acc[s + S];
+          }
         }
-      }
-    for (std::size_t e = 0; e < S * C; ++e)
-      EXPECT_NEAR(sum[e] / acc[e], 1.0, formats && !differing_fibres ? 1e-6 : 1e-12)
-          << "span " << e % S << ", channel " << e / S << ", formats " << formats << ", differing fibres "
-          << differing_fibres;
-  }
+      for (std::size_t e = 0; e < S * C; ++e)
+        EXPECT_NEAR(sum[e] / acc[e], 1.0, formats && !differing_fibres ? 1e-6 : 1e-12)
+            << "span " << e % S << ", channel " << e / S << ", formats " << formats << ", differing fibres "
+            << differing_fibres;
+    }
 }
 
 // Channels sharing a frequency (with each other, or with an interferer)
