@@ -32,8 +32,10 @@ function varargout = Varnex(varargin)
 %   with the modulation-format correction of each interferer from
 %   q.format_Phi, 1 x Nch_signal, Phi = 2 - E|x|^4/(E|x|^2)^2: QPSK 1,
 %   16QAM 0.68, 64QAM 0.619, 256QAM 0.605, Gaussian 0 when absent); row s is
-%   then the XCI of the link made of spans 1..s.  'gn' or absent: the closed
-%   form above.  See docs/egn_model.md.
+%   then the XCI of the link made of spans 1..s; the format terms of pairs
+%   more than 16 bandwidths apart are read off a curve in the spacing
+%   through pairs worked out (within about 1e-4 of each term).  'gn' or
+%   absent: the closed form above.  See docs/egn_model.md.
 %
 %   See also QUELLOR, BRENVIK, VARNOTH.
 %
