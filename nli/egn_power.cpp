@@ -403,12 +403,26 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
       }
       // The other victims of each curve: log(term/γ²) against log|Δ| through
       // the anchors around them, span by span (a term not positive and
-      // finite at those anchors is worked out instead).
+      // finite at those anchors is worked out instead). The anchors'
+      // abscissae and logarithms are taken once per curve, span-major.
       std::vector<double> x, y;
+      std::vector<char> readable_at(S);
       for (const std::vector<std::size_t>& curve : plan.curves) {
         x.clear();
         for (std::size_t i : curve)
           if (plan.computed[i]) x.push_back(std::log(std::fabs(in.center_signal[k] - in.center_signal[i])));
+        const std::size_t n = x.size();
+        y.assign(S * n, 0.0);
+        for (std::size_t s = 0; s < S; ++s) {
+          readable_at[s] = 1;
+          std::size_t j = 0;
+          for (std::size_t a : curve)
+            if (plan.computed[a]) {
+              const double v = shape[s + a * S];
+              readable_at[s] = readable_at[s] && v > 0.0 && std::isfinite(v);
+              y[s * n + j++] = std::log(v);
+            }
+        }
         for (std::size_t i : curve) {
           if (plan.computed[i]) continue;
           double* nsr = term + i * S;
@@ -416,17 +430,12 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
           const double at = std::log(std::fabs(in.center_signal[k] - in.center_signal[i]));
           for (const auto& run : runs[i]) {
             bool readable = true;
-            for (std::size_t s = run.first; s < run.second && readable; ++s) {
-              y.clear();
-              for (std::size_t a : curve)
-                if (plan.computed[a]) {
-                  const double v = shape[s + a * S];
-                  readable = readable && v > 0.0 && std::isfinite(v);
-                  y.push_back(std::log(v));
-                }
-              if (readable) corr[s - run.first] = g2 * std::exp(curve_at(x.data(), y.data(), x.size(), at));
-            }
-            if (!readable) format_term(i, set_pair(i), run);
+            for (std::size_t s = run.first; s < run.second; ++s) readable = readable && readable_at[s];
+            if (readable)
+              for (std::size_t s = run.first; s < run.second; ++s)
+                corr[s - run.first] = g2 * std::exp(curve_at(x.data(), y.data() + s * n, n, at));
+            else
+              format_term(i, set_pair(i), run);
             for (std::size_t s = run.first; s < run.second; ++s)
               nsr[s] -= phi * kEighty81sts * corr[s - run.first] / (B_k * B_k * B_k * B_i);
           }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "simd/lanes.h"
 
@@ -72,6 +73,13 @@ inline simd::Lanes product_block_in_four(const double* C, std::size_t ldc, const
   return (a0 + a1) + (a2 + a3);
 }
 
+// The last 1 to 11 blocks (`rest`; none for 0) as one group of that many.
+template <std::size_t... G>
+inline void product_rest(std::size_t rest, const double* C, std::size_t ldc, const double* pf, std::size_t nf,
+                         const double* pb, std::size_t nb, bool descending, double* y, std::index_sequence<G...>) {
+  ((rest == G + 1 ? product_blocks<G + 1>(C, ldc, pf, nf, pb, nb, descending, y) : void()), ...);
+}
+
 // `blocks` lane blocks of rows of C times the profile column (pf, then pb)
 // into y (8·blocks doubles): one chain per row over the channels in profile-row order or its
 // reverse, whatever the grouping of the rows, so that the order of the sums
@@ -88,43 +96,7 @@ inline void coupled_product_kernel(const double* C, std::size_t ldc, std::size_t
   }
   std::size_t b = 0;
   for (; b + 12 <= blocks; b += 12) product_blocks<12>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
-  switch (blocks - b) {
-    case 0:
-      break;
-    case 1:
-      product_blocks<1>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
-      break;
-    case 2:
-      product_blocks<2>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
-      break;
-    case 3:
-      product_blocks<3>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
-      break;
-    case 4:
-      product_blocks<4>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
-      break;
-    case 5:
-      product_blocks<5>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
-      break;
-    case 6:
-      product_blocks<6>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
-      break;
-    case 7:
-      product_blocks<7>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
-      break;
-    case 8:
-      product_blocks<8>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
-      break;
-    case 9:
-      product_blocks<9>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
-      break;
-    case 10:
-      product_blocks<10>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
-      break;
-    default:
-      product_blocks<11>(C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L);
-      break;
-  }
+  product_rest(blocks - b, C + b * L, ldc, pf, nf, pb, nb, descending, y + b * L, std::make_index_sequence<11>{});
 }
 
 // exp(d) for |d| <= 1/64 by its Taylor series to d^7 (the remainder is
