@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "contract/contract.h"
+#include "nli/diagonal_lanes.h"
+#include "nli/diagonal_lanes_kernel.h"
 #include "simd/lanes.h"
 
 namespace nli {
@@ -657,130 +659,77 @@ void diagonal_integral(const EgnSpan* spans, const OddAntiderivative* tables, st
   diagonal_integral(spans, packed.data(), count, delta, B_i, B_k, out);
 }
 
-namespace {
-
-using simd::Lanes;
-typedef long long LaneIndex __attribute__((vector_size(simd::kLanes * sizeof(long long))));
-
-// Lanes of two blocks picked by index (0–7 the first, 8–15 the second).
-#if defined(__clang__)
-#define SHUFFLE_LANES(x, y, ...) __builtin_shufflevector(x, y, __VA_ARGS__)
-#else
-#define SHUFFLE_LANES(x, y, ...) __builtin_shuffle(x, y, LaneIndex{__VA_ARGS__})
-#endif
-
-// Q at the eight points y, lane by lane as OddAntiderivative::operator()
-// reads it (the same values to rounding: a product by 1/h in place of the
-// division).
-inline void read_lanes(const PackedAntiderivative& t, Lanes y, Lanes& re, Lanes& im) {
-  const Lanes v = y < 0.0 ? -y : y;
-  const Lanes s = v < t.Y ? v * t.inverse_h : Lanes{};  // lanes beyond Y read cell 0, then take the tail
-  LaneIndex k = __builtin_convertvector(s, LaneIndex);
-  const LaneIndex last = LaneIndex{} + static_cast<long long>(t.last_cell);
-  k = k > last ? last : k;
-  const Lanes u = s - __builtin_convertvector(k, Lanes), u2 = u * u, u3 = u2 * u;
-  const Lanes h00 = 2.0 * u3 - 3.0 * u2 + 1.0, h10 = (u3 - 2.0 * u2 + u) * t.h;
-  const Lanes h01 = -2.0 * u3 + 3.0 * u2, h11 = (u3 - u2) * t.h;
-  // Each lane's cell is one row of eight doubles (Q and g of both edges):
-  // load the rows and transpose them into one vector per quantity.
-  Lanes r[simd::kLanes];
-  for (std::size_t j = 0; j < simd::kLanes; ++j) r[j] = simd::load_lanes(t.edges.data() + 4 * k[j]);
-  Lanes p[simd::kLanes], c[simd::kLanes];
-  for (std::size_t j = 0; j < simd::kLanes; j += 2) {
-    p[j] = SHUFFLE_LANES(r[j], r[j + 1], 0, 8, 2, 10, 4, 12, 6, 14);
-    p[j + 1] = SHUFFLE_LANES(r[j], r[j + 1], 1, 9, 3, 11, 5, 13, 7, 15);
-  }
-  // p[0]: elements 0,2,4,6 of rows 0,1; p[1]: 1,3,5,7 of rows 0,1; p[2], p[3] of rows 2,3; ...
-  for (std::size_t j = 0; j < simd::kLanes; j += 4)
-    for (std::size_t m = 0; m < 2; ++m) {
-      r[j + m] = SHUFFLE_LANES(p[j + m], p[j + 2 + m], 0, 1, 8, 9, 4, 5, 12, 13);        // elements m, m+4
-      r[j + 2 + m] = SHUFFLE_LANES(p[j + m], p[j + 2 + m], 2, 3, 10, 11, 6, 7, 14, 15);  // elements m+2, m+6
-    }
-  for (std::size_t m = 0; m < 4; ++m) {
-    c[m] = SHUFFLE_LANES(r[m], r[4 + m], 0, 1, 2, 3, 8, 9, 10, 11);
-    c[m + 4] = SHUFFLE_LANES(r[m], r[4 + m], 4, 5, 6, 7, 12, 13, 14, 15);
-  }
-  const Lanes &q0r = c[0], &q0i = c[1], &g0r = c[2], &g0i = c[3], &q1r = c[4], &q1i = c[5], &g1r = c[6], &g1i = c[7];
-  re = h00 * q0r + h10 * g0r + h01 * q1r + h11 * g1r;
-  im = h00 * q0i + h10 * g0i + h01 * q1i + h11 * g1i;
-  const auto beyond = v >= t.Y;
-  re = beyond ? t.end.real() : re;
-  im = beyond ? t.end.imag() : im;
-  if (!t.flat_tail)
-    for (std::size_t j = 0; j < simd::kLanes; ++j)
-      if (v[j] > t.Y) {
-        const double l = std::log(v[j] / t.Y);
-        re[j] += t.tail_log.real() * l + t.tail_inverse * (1.0 / t.Y - 1.0 / v[j]);
-        im[j] += t.tail_log.imag() * l;
-      }
-  re = y < 0.0 ? -re : re;  // Q(−y) = −conj(Q(y))
-}
-
-}  // namespace
-
 void PackedAntiderivative::read8(const double* y, double* re, double* im) const {
-  Lanes r, i;
-  read_lanes(*this, simd::load_lanes(y), r, i);
-  simd::store_lanes(re, r);
-  simd::store_lanes(im, i);
+  diagonal_lane_kernels().read8(view(), y, re, im);
+}
+
+TableView PackedAntiderivative::view() const {
+  // The lane loop finds its cells by a conversion to 32-bit integers.
+  LINK_EXPECT(last_cell < (std::size_t{1} << 31), "PackedAntiderivative: a table within 2^31 cells");
+  return TableView{edges.data(),
+                   h,
+                   inverse_h,
+                   Y,
+                   tail_inverse,
+                   tail_log.real(),
+                   tail_log.imag(),
+                   end.real(),
+                   end.imag(),
+                   g0.real(),
+                   g0.imag(),
+                   static_cast<std::int64_t>(last_cell),
+                   flat_tail};
 }
 
 namespace {
 
-// Eight (ν2, f) nodes of diagonal_nodes, one per lane, in their order;
-// lanes left over repeat the first node with weight 0.
+// Eight (ν2, f) nodes of diagonal_nodes, one per lane, in their order.
 struct NodeLanes {
-  Lanes nu2, hi, lo, w;
+  NodeBlock block;
   std::size_t n = 0;
   // Adds a node (ν1 from lo to hi, weight w); true when the lanes are full.
-  bool add(double nu2_, double hi_, double lo_, double w_) {
-    nu2[n] = nu2_;
-    hi[n] = hi_;
-    lo[n] = lo_;
-    w[n] = w_;
+  bool add(double nu2, double hi, double lo, double w) {
+    block.nu2[n] = nu2;
+    block.hi[n] = hi;
+    block.lo[n] = lo;
+    block.w[n] = w;
     return ++n == simd::kLanes;
   }
   // Lanes left over repeat the first node with weight 0.
   void pad() {
     for (std::size_t j = n; j < simd::kLanes; ++j) {
-      nu2[j] = nu2[0];
-      hi[j] = hi[0];
-      lo[j] = lo[0];
-      w[j] = 0.0;
+      block.nu2[j] = block.nu2[0];
+      block.hi[j] = block.hi[0];
+      block.lo[j] = block.lo[0];
+      block.w[j] = 0.0;
     }
   }
 };
 
-// The running sum Σ_s A_s·V_s at eight nodes, span by span: V_s from two
-// reads of the span's table, [Q(k·hi) − Q(k·lo)]/k with k = a·ν2 (spans
-// alike share the division), or (hi − lo)·g(0) without dispersion.
-struct SpanSum {
-  Lanes re{}, im{};
-  void add(const EgnSpan& span, const PackedAntiderivative& t, const NodeLanes& nodes);
+// A build for a processor with AVX2 or AVX-512 runs the lane loop inline;
+// a portable one the widest form compiled for what the processor has.
+#if defined(LINK_SIMD_AVX512) || defined(LINK_SIMD_AVX2)
+constexpr bool kInlineLanes = true;
+#else
+constexpr bool kInlineLanes = false;
+#endif
 
- private:
-  Lanes inverse_k_{};
-  double a_ = NAN;
-};
+// The spans and tables as the lane loop reads them.
+void lane_views(const EgnSpan* spans, const PackedAntiderivative* tables, std::size_t count,
+                std::vector<SpanView>& span_views, std::vector<TableView>& table_views) {
+  span_views.resize(count);
+  table_views.resize(count);
+  for (std::size_t s = 0; s < count; ++s) {
+    span_views[s] = SpanView{spans[s].a, spans[s].amplitude};
+    table_views[s] = tables[s].view();
+  }
+}
 
-inline void SpanSum::add(const EgnSpan& span, const PackedAntiderivative& t, const NodeLanes& nodes) {
-  const double A = span.amplitude;
-  if (span.a == 0.0) {
-    const Lanes width = nodes.hi - nodes.lo;
-    re += A * (width * t.g0.real());
-    im += A * (width * t.g0.imag());
-    return;
-  }
-  const Lanes k = span.a * nodes.nu2;  // q = k·ν1
-  if (span.a != a_) {
-    a_ = span.a;
-    inverse_k_ = 1.0 / k;
-  }
-  Lanes r1, i1, r2, i2;
-  read_lanes(t, k * nodes.hi, r1, i1);
-  read_lanes(t, k * nodes.lo, r2, i2);
-  re += A * ((r1 - r2) * inverse_k_);
-  im += A * ((i1 - i2) * inverse_k_);
+// The sum of each span's eight lanes (lanes[8s .. 8s+7]), in lane order.
+double lane_total(const std::vector<double>& lanes, std::size_t s) {
+  double total = 0.0;
+  for (std::size_t j = 0; j < simd::kLanes; ++j) total += lanes[s * simd::kLanes + j];
+  return total;
 }
 
 }  // namespace
@@ -797,40 +746,26 @@ void diagonal_integral(const EgnSpan* spans, const PackedAntiderivative* tables,
   // ν2 = x > 0 is taken, doubled. Eight nodes are taken together, one per
   // lane: each span's table is read for all of them at once. Each span's
   // sum is kept per lane and the lanes join at the end.
-  std::vector<Lanes> sums(S, Lanes{});
+  std::vector<SpanView> span_views;
+  std::vector<TableView> table_views;
+  lane_views(spans, tables, S, span_views, table_views);
+  const DiagonalLaneKernels& kernels = diagonal_lane_kernels();
+  std::vector<double> sums(S * simd::kLanes, 0.0);
   NodeLanes nodes;
   auto flush = [&] {
     if (nodes.n == 0) return;
     nodes.pad();
-    SpanSum sum;
-    // A span whose every read lies in its flat tail, both reads of a node
-    // on one side of 0, adds nothing (Q is constant there, V = 0) and is
-    // not read: nearest is how far into the tables the nearest read of the
-    // nodes lies per unit of a.
-    double nearest = HUGE_VAL;
-    bool one_side = true;
-    for (std::size_t j = 0; j < simd::kLanes; ++j) {
-      nearest = std::fmin(nearest, nodes.nu2[j] * std::fmin(std::fabs(nodes.hi[j]), std::fabs(nodes.lo[j])));
-      one_side = one_side && (nodes.hi[j] > 0.0) == (nodes.lo[j] > 0.0);
-    }
-    for (std::size_t s = 0; s < S; ++s) {
-      const PackedAntiderivative& t = tables[s];
-      const bool adds_nothing =
-          spans[s].a != 0.0 && t.flat_tail && one_side && std::fabs(spans[s].a) * nearest >= t.Y;
-      if (!adds_nothing) sum.add(spans[s], t, nodes);
-      sums[s] += nodes.w * (sum.re * sum.re + sum.im * sum.im);
-    }
+    if (kInlineLanes)
+      diagonal_block_kernel(span_views.data(), table_views.data(), S, nodes.block, sums.data());
+    else
+      kernels.diagonal_block(span_views.data(), table_views.data(), S, nodes.block, sums.data());
     nodes.n = 0;
   };
   diagonal_nodes(rate, delta, B_i, B_k, [&](double nu2, const DiagonalRegion& r, double f, double w) {
     if (nodes.add(nu2, r.nu_hi - f, r.nu_lo - f, w)) flush();
   });
   flush();
-  for (std::size_t s = 0; s < S; ++s) {
-    double total = 0.0;
-    for (std::size_t j = 0; j < simd::kLanes; ++j) total += sums[s][j];
-    out[s] = 2.0 * total;
-  }
+  for (std::size_t s = 0; s < S; ++s) out[s] = 2.0 * lane_total(sums, s);
 }
 
 namespace {
@@ -959,19 +894,22 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
   // diagonal term's over all nodes, the ν2 integral of V over the nodes of
   // the current f; the lanes join at the end of each f (the sixth-order
   // term squares that integral) and of the call.
-  std::vector<Lanes> diagonal_lanes(S, Lanes{}), W_re(S), W_im(S);
+  std::vector<SpanView> span_views;
+  std::vector<TableView> table_views;
+  lane_views(spans.data(), packed.data(), S, span_views, table_views);
+  const DiagonalLaneKernels& kernels = diagonal_lane_kernels();
+  std::vector<double> diagonal_lanes(S * simd::kLanes, 0.0), W_re(S * simd::kLanes), W_im(S * simd::kLanes);
   NodeLanes nodes;
   double wf = 0.0;
   auto flush = [&] {
     if (nodes.n == 0) return;
     nodes.pad();
-    SpanSum sum;
-    for (std::size_t s = 0; s < S; ++s) {
-      sum.add(spans[s], packed[s], nodes);
-      diagonal_lanes[s] += (wf * nodes.w) * (sum.re * sum.re + sum.im * sum.im);
-      W_re[s] += nodes.w * sum.re;
-      W_im[s] += nodes.w * sum.im;
-    }
+    if (kInlineLanes)
+      correction_block_kernel(span_views.data(), table_views.data(), S, nodes.block, wf, diagonal_lanes.data(),
+                              W_re.data(), W_im.data());
+    else
+      kernels.correction_block(span_views.data(), table_views.data(), S, nodes.block, wf, diagonal_lanes.data(),
+                               W_re.data(), W_im.data());
     nodes.n = 0;
   };
   auto add = [&](double nu2, double f, double wx) {
@@ -984,8 +922,8 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
   // terms' f integrands are even: the nodes of f < 0 count twice.
   symmetric_half(-h, h, 4, [&](double f, double w_f) {
     wf = w_f;
-    std::fill(W_re.begin(), W_re.end(), Lanes{});
-    std::fill(W_im.begin(), W_im.end(), Lanes{});
+    std::fill(W_re.begin(), W_re.end(), 0.0);
+    std::fill(W_im.begin(), W_im.end(), 0.0);
     for (int sign = -1; sign <= 1; sign += 2) {
       const double top = sign > 0 ? h - f : h + f;
       const std::vector<double> e =
@@ -1007,19 +945,11 @@ void self_channel_correction_integrals(const std::vector<EgnSpan>& spans,
     }
     flush();  // the last nodes of this f, padded with weight 0
     for (std::size_t s = 0; s < S; ++s) {
-      double re = 0.0, im = 0.0;
-      for (std::size_t j = 0; j < simd::kLanes; ++j) {
-        re += W_re[s][j];
-        im += W_im[s][j];
-      }
+      const double re = lane_total(W_re, s), im = lane_total(W_im, s);
       sixth[s] += wf * (re * re + im * im);
     }
   });
-  for (std::size_t s = 0; s < S; ++s) {
-    double total = 0.0;
-    for (std::size_t j = 0; j < simd::kLanes; ++j) total += diagonal_lanes[s][j];
-    diagonal[s] = total;
-  }
+  for (std::size_t s = 0; s < S; ++s) diagonal[s] = lane_total(diagonal_lanes, s);
 }
 
 void antidiagonal_integral(const std::vector<EgnSpan>& spans, const std::vector<OddAntiderivative>& tables, double B,

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "nli/diagonal_lanes.h"
 #include "nli/egn_tables.h"
 
 namespace nli {
@@ -74,6 +75,9 @@ struct PackedAntiderivative {
   OddAntiderivative unpacked() const;
   // Q at y[0..7] into re[0..7] and im[0..7].
   void read8(const double* y, double* re, double* im) const;
+  // The table as the diagonal terms' lane loop reads it (valid while the
+  // table lives and keeps its size).
+  TableView view() const;
 };
 
 // The span tables of coherent_span_tables, each on its own grid (the

@@ -1,14 +1,18 @@
-function compare_link_outputs(before_file, after_file)
+function compare_link_outputs(before_file, after_file, mode)
 % COMPARE_LINK_OUTPUTS  Compares two files written by dump_link_outputs:
 % prints, per link and output, the largest relative difference, whether the
 % two are bit-identical, and whether it is within the bound a user would
 % notice (none for the raw fit coefficients, whose normal equations are
 % badly conditioned: their values along the span, 'fitted_values', are what
-% Varnoth and Varnex use). Raises an error if any output exceeds its bound.
+% Varnoth and Varnex use). Raises an error if any output exceeds its bound,
+% or, with MODE 'bits', if any output is not bit-identical.
   a = load(before_file);
   b = load(after_file);
-  names = {'SPPs_z', 'fitting_coeffi', 'fitted_values', 'raman_ase', 'amplifier_ase', 'sci', 'xci', 'xci_per_span'};
-  bounds = [1e-13, Inf, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9];
+  bits_only = nargin > 2 && strcmp(mode, 'bits');
+  names = {'SPPs_z', 'fitting_coeffi', 'fitted_values', 'raman_ase', 'amplifier_ase', 'sci', 'xci', 'xci_per_span', ...
+           'sci_egn', 'sci_egn_link', 'xci_egn', 'xci_egn_per_span'};
+  bounds = [1e-13, Inf, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9];
+  if bits_only, bounds(:) = 0; end
   failed = {};
   for k = 1:numel(a.out)
     for n = 1:numel(names)
@@ -28,6 +32,9 @@ function compare_link_outputs(before_file, after_file)
       verdict = '';
       if same
         verdict = '  (bit-identical)';
+      elseif bits_only
+        verdict = '  NOT BIT-IDENTICAL';
+        failed{end + 1} = sprintf('link %d %s', k, names{n});
       elseif isfinite(bounds(n))
         if worst <= bounds(n)
           verdict = sprintf('  (within %g)', bounds(n));
@@ -40,6 +47,9 @@ function compare_link_outputs(before_file, after_file)
     end
   end
   if ~isempty(failed)
+    if bits_only
+      error('compare_link_outputs:bits', 'Outputs not bit-identical: %s', strjoin(failed, ', '));
+    end
     error('compare_link_outputs:bound', 'Outputs beyond their bounds: %s', strjoin(failed, ', '));
   end
 end

@@ -1,8 +1,8 @@
 function dump_link_outputs(file)
 % DUMP_LINK_OUTPUTS  Runs Quellor, Brenvik, Varnoth and Varnex, as found on
 % the path, on the example link (with and without pumps) and on the test
-% links, and saves every output to FILE. Two builds compare with
-% compare_link_outputs.
+% links, Varnoth and Varnex with both interference models, and saves every
+% output to FILE. Two builds compare with compare_link_outputs.
   here = fileparts(mfilename('fullpath'));
   addpath(fullfile(here, '..', 'examples'));
   addpath(fullfile(here, '..', 'tests', 'octave'));
@@ -20,6 +20,11 @@ function dump_link_outputs(file)
     o.amplifier_ase = amp;
     o.sci = Varnoth(q);
     [o.xci, o.xci_per_span] = Varnex(q);
+    % The 'egn' model with Gaussian, 16QAM and QPSK channels side by side.
+    q.nli_model = 'egn';
+    q.format_Phi = [0 0.68 1](mod(0:q.Nch_signal - 1, 3) + 1);
+    [o.sci_egn, o.sci_egn_link] = Varnoth(q);
+    [o.xci_egn, o.xci_egn_per_span] = Varnex(q);
     out{k} = o;
   end
   save('-binary', file, 'out');

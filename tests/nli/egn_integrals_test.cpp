@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "nli/diagonal_lanes.h"
 #include "nli/egn_integrals.h"
 #include "nli/egn_tables.h"
 
@@ -216,9 +217,12 @@ TEST(EgnSelfChannel, DiagonalAndSixthOrderTermsMatchDirectQuadrature) {
 // lane must give the table's own read, inside a cell, on an edge, in the
 // logarithmic tail of the first span and the flat one of the next, on both
 // sides of 0. The tables stop at q·L = 6 so that half the points lie beyond.
+// Every form of the lane loop (the build's own and the AVX2 and AVX-512 ones
+// a portable build picks from) reads alike.
 TEST(EgnTables, PackedReadsGiveTheTablesOwnValues) {
   const std::vector<EgnSpan> spans = two_spans(5.0);
   const std::vector<nli::OddAntiderivative> tables = nli::coherent_span_tables(spans, 6.0);
+  const std::vector<nli::DiagonalLaneKernels> forms = nli::diagonal_lane_kernels_this_processor_runs();
   for (std::size_t s = 0; s < 2; ++s) {
     const nli::PackedAntiderivative packed(tables[s]);
     const double Y = tables[s].Y, h = tables[s].h;
@@ -232,9 +236,81 @@ TEST(EgnTables, PackedReadsGiveTheTablesOwnValues) {
         EXPECT_NEAR(re[j], want.real(), 1e-13 * (1.0 + std::abs(want))) << "span " << s << ", y " << y[j];
         EXPECT_NEAR(im[j], want.imag(), 1e-13 * (1.0 + std::abs(want))) << "span " << s << ", y " << y[j];
       }
+      for (std::size_t form = 0; form < forms.size(); ++form) {
+        double form_re[8], form_im[8];
+        forms[form].read8(packed.view(), y, form_re, form_im);
+        for (int j = 0; j < 8; ++j) {
+          EXPECT_EQ(form_re[j], re[j]) << "form " << form << ", span " << s << ", y " << y[j];
+          EXPECT_EQ(form_im[j], im[j]) << "form " << form << ", span " << s << ", y " << y[j];
+        }
+      }
     }
   }
   EXPECT_NE(tables[0].tail_log, Complex(0.0));  // the first span's tail is the logarithmic one
+}
+
+// One step of the diagonal terms' lane loop, eight nodes through four spans
+// (two of one fibre, a repeat of the first, and one without dispersion), in
+// every form: against the running sum worked out node by node from the
+// tables' own scalar reads, V_s = [Q(k·hi) − Q(k·lo)]/k with k = a·ν2 (or
+// (hi − lo)·g(0)), and bit for bit alike. The nodes read inside the tables,
+// across 0 and beyond them on one side (a span the cross-channel step skips).
+TEST(EgnTables, EveryFormOfTheLaneLoopSumsTheSpans) {
+  std::vector<EgnSpan> spans = two_spans(5.0);
+  spans.push_back(spans[0]);
+  spans.push_back(span_with(1.0, 0.0, 0.0, 0.7, pumped()));
+  const std::size_t S = spans.size();
+  const std::vector<nli::OddAntiderivative> tables = nli::coherent_span_tables(spans, 6.0);
+  std::vector<nli::PackedAntiderivative> packed;
+  std::vector<nli::SpanView> span_views;
+  std::vector<nli::TableView> table_views;
+  for (std::size_t s = 0; s < S; ++s) packed.emplace_back(tables[s]);
+  for (std::size_t s = 0; s < S; ++s) {
+    span_views.push_back({spans[s].a, spans[s].amplitude});
+    table_views.push_back(packed[s].view());
+  }
+  const nli::NodeBlock inside{{0.3, 0.05, 0.9, 1.7, 0.3, 0.6, 0.01, 1.1},
+                              {0.5, 0.9, -0.2, 0.4, 0.25, 1.2, 0.7, 0.3},
+                              {-0.5, 0.1, -0.8, -0.3, -0.25, 0.2, -0.7, -0.6},
+                              {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.0}};
+  const nli::NodeBlock beyond{{1.5, 1.6, 1.7, 1.8, 1.9, 2.0, 2.1, 2.2},
+                              {9.0, 8.0, 7.5, 9.5, 11.0, 8.5, 10.0, 12.0},
+                              {7.0, 6.5, 7.0, 8.0, 9.0, 7.0, 8.0, 10.0},
+                              {0.3, 0.2, 0.1, 0.4, 0.5, 0.6, 0.7, 0.8}};
+  const double wf = 0.37;
+  const std::vector<nli::DiagonalLaneKernels> forms = nli::diagonal_lane_kernels_this_processor_runs();
+  ASSERT_FALSE(forms.empty());
+  for (const nli::NodeBlock* block : {&inside, &beyond}) {
+    std::vector<double> own_sums, own_diagonal, own_re, own_im;
+    for (std::size_t form = 0; form < forms.size(); ++form) {
+      std::vector<double> sums(S * 8, 1.0), diagonal(S * 8, 2.0), W_re(S * 8, 0.5), W_im(S * 8, -0.5);
+      forms[form].diagonal_block(span_views.data(), table_views.data(), S, *block, sums.data());
+      forms[form].correction_block(span_views.data(), table_views.data(), S, *block, wf, diagonal.data(),
+                                   W_re.data(), W_im.data());
+      if (form == 0) {
+        for (int j = 0; j < 8; ++j) {
+          Complex sum = 0.0;
+          for (std::size_t s = 0; s < S; ++s) {
+            const double k = spans[s].a * block->nu2[j];
+            const Complex V = k == 0.0 ? (block->hi[j] - block->lo[j]) * tables[s].g[0]
+                                       : (tables[s](k * block->hi[j]) - tables[s](k * block->lo[j])) / k;
+            sum += spans[s].amplitude * V;
+            const double w = block->w[j], tolerance = 1e-12 * (1.0 + std::norm(sum));
+            EXPECT_NEAR(sums[s * 8 + j], 1.0 + w * std::norm(sum), tolerance) << "span " << s << ", lane " << j;
+            EXPECT_NEAR(diagonal[s * 8 + j], 2.0 + wf * w * std::norm(sum), tolerance) << "span " << s << ", lane " << j;
+            EXPECT_NEAR(W_re[s * 8 + j], 0.5 + w * sum.real(), tolerance) << "span " << s << ", lane " << j;
+            EXPECT_NEAR(W_im[s * 8 + j], -0.5 + w * sum.imag(), tolerance) << "span " << s << ", lane " << j;
+          }
+        }
+        own_sums = sums, own_diagonal = diagonal, own_re = W_re, own_im = W_im;
+      } else {
+        EXPECT_EQ(sums, own_sums) << "form " << form;
+        EXPECT_EQ(diagonal, own_diagonal) << "form " << form;
+        EXPECT_EQ(W_re, own_re) << "form " << form;
+        EXPECT_EQ(W_im, own_im) << "form " << form;
+      }
+    }
+  }
 }
 
 // The diagonal term does not read a span whose every read at a node lies in
