@@ -193,8 +193,8 @@ std::vector<double> graded_edges(double top, double finest, double uniform_from,
   }
   const double end = std::fmin(top, uniform_to);
   if (x < end) {
-    std::size_t n = static_cast<std::size_t>(std::ceil((end - x) / width));
-    if (n > max_uniform) n = max_uniform;
+    const double wanted = std::ceil((end - x) / width);  // capped while a double, as in table_grid
+    std::size_t n = wanted <= static_cast<double>(max_uniform) ? static_cast<std::size_t>(wanted) : max_uniform;
     if (n == 0) n = 1;
     const double step = (end - x) / static_cast<double>(n);
     for (std::size_t k = 1; k < n; ++k) e.push_back(x + step * static_cast<double>(k));
@@ -231,6 +231,7 @@ Complex OddAntiderivative::operator()(double y) const {
 Complex OddAntiderivative::value(double y) const {
   if (y < 0.0) return std::conj(value(-y));
   const double s = y / h;
+  if (!(s < static_cast<double>(g.size()))) return Complex(NAN, NAN);  // far beyond the table (or NaN)
   std::size_t k = static_cast<std::size_t>(s);
   if (k + 2 >= g.size()) return Complex(NAN, NAN);  // beyond the table: the caller evaluates g
   // Cubic through the four nearest edges.

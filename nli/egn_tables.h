@@ -102,11 +102,14 @@ struct OddAntiderivative {
 // for Q and g at every edge, not yet filled.
 inline OddAntiderivative table_grid(double Y, double h_max, std::size_t max_cells) {
   OddAntiderivative t;
-  std::size_t cells = static_cast<std::size_t>(Y / h_max) + 1;
-  if (cells > max_cells) {
-    cells = max_cells;
+  // The count is capped while a double: a cast beyond the integers' range
+  // (a reach far beyond any link, or NaN) would be undefined.
+  const double wanted = std::floor(Y / h_max) + 1.0;
+  std::size_t cells = max_cells;
+  if (wanted <= static_cast<double>(max_cells))
+    cells = static_cast<std::size_t>(wanted);
+  else
     Y = h_max * static_cast<double>(cells);
-  }
   t.Y = Y;
   t.h = Y / static_cast<double>(cells);
   t.Q.resize(cells + 1);

@@ -136,6 +136,14 @@ void call_entry(const mxArray* link, std::uint8_t counts) {
   }
 }
 
+void add_egn_fields(mxArray* link, const fixture::LinkShape& shape) {
+  fixture::add_exponential_fits(link, shape.spans, shape.signals);
+  own_host::set_field(link, "nli_model", own_host::text("egn"));
+  std::vector<double> phi(shape.signals);
+  for (std::size_t ch = 0; ch < phi.size(); ++ch) phi[ch] = ch % 2 ? 1.0 : 0.68;
+  own_host::set_field(link, "format_Phi", own_host::row(phi));
+}
+
 void run_input(const std::uint8_t* data, std::size_t size, const std::vector<std::string>& fields,
                void (*complete)(mxArray* link, const fixture::LinkShape& shape)) {
   fixture::LinkShape shape;

@@ -27,6 +27,11 @@ std::vector<std::size_t> mutate(mxArray* link, const std::vector<std::string>& f
 // call leaves host arrays or blocks behind.
 void call_entry(const mxArray* link, std::uint8_t counts);
 
+// What the interference modules read beyond the common fields (the
+// exponential fits), with the 'egn' model and a format per channel (16QAM
+// and QPSK by turns): the start of the 'egn' targets.
+void add_egn_fields(mxArray* link, const fixture::LinkShape& shape);
+
 // One fuzz input: a small, fast valid link (2 spans of 4 km in 1 km steps,
 // 2 signals, 1 pump), completed by `complete` with what the module reads
 // beyond the common fields, spoilt by the bytes after the first, and passed

@@ -249,6 +249,25 @@ TEST(EgnTables, PackedReadsGiveTheTablesOwnValues) {
   EXPECT_NE(tables[0].tail_log, Complex(0.0));  // the first span's tail is the logarithmic one
 }
 
+// A reach far beyond any link (a symbol rate of 1e20 Bd reached the tables
+// so, through Varnex) caps the grid at its cell limit, and reads far beyond
+// a table report it (NaN) rather than convert an out-of-range cell index
+// (undefined; the sanitizer build aborts on it).
+TEST(EgnTables, FarReachesStayWithinTheirCaps) {
+  for (double Y : {1e30, double(HUGE_VAL), double(NAN)}) {
+    const nli::OddAntiderivative t = nli::table_grid(Y, 0.25, 4096);
+    EXPECT_EQ(t.Q.size(), 4097u) << Y;
+    EXPECT_EQ(t.Y, 1024.0) << Y;
+  }
+  const nli::OddAntiderivative near = nli::table_grid(10.0, 0.25, 4096);
+  EXPECT_EQ(near.Q.size(), 42u);  // 41 cells: the reach rounded up to whole cells
+  const std::vector<double> edges = nli::graded_edges(1e300, 1e-300, 1e-290, 1e-290, 64, 1e300);
+  EXPECT_EQ(edges.back(), 1e300);
+  const std::vector<nli::OddAntiderivative> tables = nli::coherent_span_tables(two_spans(5.0), 6.0);
+  EXPECT_TRUE(std::isnan(tables[0].value(1e300).real()));
+  EXPECT_TRUE(std::isnan(tables[0].value(-1e300).real()));
+}
+
 // One step of the diagonal terms' lane loop, eight nodes through four spans
 // (two of one fibre, a repeat of the first, and one without dispersion), in
 // every form: against the running sum worked out node by node from the
