@@ -186,6 +186,7 @@ std::vector<double> graded_edges(double top, double finest, double uniform_from,
   std::vector<double> e{0.0};
   if (!(top > 0.0)) return e;
   double x = std::fmin(finest, top);
+  if (!(x > 0.0)) x = top;  // no finest panel (a rate beyond range): the doublings below would never end
   e.push_back(x);
   while (x < uniform_from && x < top) {
     x = std::fmin(2.0 * x, std::fmin(uniform_from, top));

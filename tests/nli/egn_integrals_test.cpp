@@ -252,7 +252,8 @@ TEST(EgnTables, PackedReadsGiveTheTablesOwnValues) {
 // A reach far beyond any link (a symbol rate of 1e20 Bd reached the tables
 // so, through Varnex) caps the grid at its cell limit, and reads far beyond
 // a table report it (NaN) rather than convert an out-of-range cell index
-// (undefined; the sanitizer build aborts on it).
+// (undefined; the sanitizer build aborts on it); panels graded from a scale
+// of 0 end.
 TEST(EgnTables, FarReachesStayWithinTheirCaps) {
   for (double Y : {1e30, double(HUGE_VAL), double(NAN)}) {
     const nli::OddAntiderivative t = nli::table_grid(Y, 0.25, 4096);
@@ -263,6 +264,9 @@ TEST(EgnTables, FarReachesStayWithinTheirCaps) {
   EXPECT_EQ(near.Q.size(), 42u);  // 41 cells: the reach rounded up to whole cells
   const std::vector<double> edges = nli::graded_edges(1e300, 1e-300, 1e-290, 1e-290, 64, 1e300);
   EXPECT_EQ(edges.back(), 1e300);
+  // A phase rate beyond range leaves no finest panel (its scale is 0):
+  // one panel, where doubling from 0 never ended.
+  EXPECT_EQ(nli::graded_edges(2.0, 0.0, 0.0, 0.0, 64, 0.0), (std::vector<double>{0.0, 2.0}));
   const std::vector<nli::OddAntiderivative> tables = nli::coherent_span_tables(two_spans(5.0), 6.0);
   EXPECT_TRUE(std::isnan(tables[0].value(1e300).real()));
   EXPECT_TRUE(std::isnan(tables[0].value(-1e300).real()));
