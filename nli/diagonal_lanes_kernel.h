@@ -43,10 +43,11 @@ inline void read_lanes(const TableView& t, Lanes y, Lanes& re, Lanes& im) {
   const Lanes s = v < t.Y ? v * t.inverse_h : Lanes{};  // lanes beyond Y read cell 0, then take the tail
   // The cell by truncation to 32 bits (a table has at most a few thousand
   // cells): every instruction set converts eight doubles to 32-bit integers
-  // in one step, where a 64-bit conversion needs AVX-512DQ.
-  LaneCell k = __builtin_convertvector(s, LaneCell);
-  const LaneCell last = LaneCell{} + static_cast<std::int32_t>(t.last_cell);
-  k = k > last ? last : k;
+  // in one step, where a 64-bit conversion needs AVX-512DQ. From the last
+  // cell on, the last cell (NaN too: a cell width that underflows must not
+  // send a read outside the table).
+  const Lanes last = Lanes{} + static_cast<double>(t.last_cell);
+  const LaneCell k = __builtin_convertvector(s < last ? s : last, LaneCell);
   const Lanes u = s - __builtin_convertvector(k, Lanes), u2 = u * u, u3 = u2 * u;
   const Lanes h00 = 2.0 * u3 - 3.0 * u2 + 1.0, h10 = (u3 - 2.0 * u2 + u) * t.h;
   const Lanes h01 = -2.0 * u3 + 3.0 * u2, h11 = (u3 - u2) * t.h;

@@ -788,8 +788,7 @@ struct SecondAntiderivativeReader {
   // R(y) for 0 <= y < Y, less Q∞·y when `reduced`.
   double inside(double y, bool reduced) const {
     const double s = y * inverse_h;
-    std::size_t k = static_cast<std::size_t>(s);
-    if (k > last_cell) k = last_cell;
+    const std::size_t k = cell_of(s, last_cell);
     const double u = s - static_cast<double>(k), u2 = u * u, u3 = u2 * u, u4 = u2 * u2;
     const double H00 = 0.5 * u4 - u3 + u, H10 = (0.25 * u4 - u3 * (2.0 / 3.0) + 0.5 * u2) * h;
     const double H01 = -0.5 * u4 + u3, H11 = (0.25 * u4 - u3 / 3.0) * h;

@@ -218,8 +218,7 @@ Complex OddAntiderivative::operator()(double y) const {
     return Complex(end.real() + tail_log.real() * l + v, end.imag() + tail_log.imag() * l);
   }
   const double s = y / h;
-  std::size_t k = static_cast<std::size_t>(s);
-  if (k >= Q.size() - 1) k = Q.size() - 2;
+  const std::size_t k = cell_of(s, Q.size() - 2);
   const double t = s - static_cast<double>(k);
   const double t2 = t * t, t3 = t2 * t;
   const double h00 = 2.0 * t3 - 3.0 * t2 + 1.0, h10 = (t3 - 2.0 * t2 + t) * h;

@@ -97,6 +97,15 @@ struct OddAntiderivative {
   Complex value(double y) const;
 };
 
+// The cell of s = y/h (s >= 0) in a table whose last cell is `last_cell`:
+// floor(s), and the last cell from there on. NaN, or a value beyond the
+// integers' range (a cell width that underflows), takes the last cell
+// rather than an undefined conversion.
+inline std::size_t cell_of(double s, std::size_t last_cell) {
+  if (!(s < static_cast<double>(last_cell))) return last_cell;
+  return static_cast<std::size_t>(s);
+}
+
 // The grid of a table over [0, Y] with cells no wider than h_max (at most
 // max_cells cells; Y shrinks to max_cells·h_max otherwise): Y, h and room
 // for Q and g at every edge, not yet filled.

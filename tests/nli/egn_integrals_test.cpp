@@ -252,8 +252,8 @@ TEST(EgnTables, PackedReadsGiveTheTablesOwnValues) {
 // A reach far beyond any link (a symbol rate of 1e20 Bd reached the tables
 // so, through Varnex) caps the grid at its cell limit, and reads far beyond
 // a table report it (NaN) rather than convert an out-of-range cell index
-// (undefined; the sanitizer build aborts on it); panels graded from a scale
-// of 0 end.
+// (undefined; the sanitizer build aborts on it), nor does a table whose
+// cells are too narrow for 1/h; panels graded from a scale of 0 end.
 TEST(EgnTables, FarReachesStayWithinTheirCaps) {
   for (double Y : {1e30, double(HUGE_VAL), double(NAN)}) {
     const nli::OddAntiderivative t = nli::table_grid(Y, 0.25, 4096);
@@ -270,6 +270,23 @@ TEST(EgnTables, FarReachesStayWithinTheirCaps) {
   const std::vector<nli::OddAntiderivative> tables = nli::coherent_span_tables(two_spans(5.0), 6.0);
   EXPECT_TRUE(std::isnan(tables[0].value(1e300).real()));
   EXPECT_TRUE(std::isnan(tables[0].value(-1e300).real()));
+  // Cells so narrow that 1/h overflows: every read stays inside the table,
+  // in every form of the lane loop (the sanitizer build sees any other).
+  nli::OddAntiderivative narrow = nli::table_grid(16e-320, 1e-320, 16);
+  narrow.Q.assign(narrow.Q.size(), Complex(1.0, 2.0));
+  narrow.g.assign(narrow.g.size(), Complex(0.0));
+  const nli::PackedAntiderivative packed(narrow);
+  ASSERT_TRUE(std::isinf(packed.inverse_h));
+  const double y[8] = {0.5 * narrow.Y, 0.99 * narrow.Y, 1e-321, -0.5 * narrow.Y, 0.0, double(NAN), 2.0 * narrow.Y, 1.0};
+  for (const nli::DiagonalLaneKernels& form : nli::diagonal_lane_kernels_this_processor_runs()) {
+    double re[8], im[8];
+    form.read8(packed.view(), y, re, im);
+    EXPECT_EQ(re[6], 1.0);  // beyond the table: its end
+    EXPECT_EQ(im[7], 2.0);
+  }
+  EXPECT_EQ(narrow(0.5 * narrow.Y), Complex(1.0, 2.0));
+  for (double s : {16.0, 1e300, double(HUGE_VAL), double(NAN)}) EXPECT_EQ(nli::cell_of(s, 15), 15u) << s;
+  EXPECT_EQ(nli::cell_of(14.999, 15), 14u);
 }
 
 // One step of the diagonal terms' lane loop, eight nodes through four spans
