@@ -36,6 +36,9 @@ struct NodeBlock {
   double nu2[simd::kLanes], hi[simd::kLanes], lo[simd::kLanes], w[simd::kLanes];
 };
 
+// One form of the loop: Q of a table at eight points, and one step of eight
+// nodes through the spans for the cross-channel and for the self-channel
+// terms (their contracts in nli/diagonal_lanes_kernel.h).
 struct DiagonalLaneKernels {
   void (*read8)(const TableView& t, const double* y, double* re, double* im);
   void (*diagonal_block)(const SpanView* spans, const TableView* tables, std::size_t count, const NodeBlock& block,
