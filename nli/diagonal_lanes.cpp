@@ -1,6 +1,7 @@
 #include "nli/diagonal_lanes.h"
 
 #include "nli/diagonal_lanes_kernel.h"
+#include "simd/processor.h"
 
 namespace nli {
 
@@ -36,11 +37,8 @@ void correction_block_own(const SpanView* spans, const TableView* tables, std::s
 std::vector<DiagonalLaneKernels> diagonal_lane_kernels_this_processor_runs() {
   std::vector<DiagonalLaneKernels> forms{{read8_own, diagonal_block_own, correction_block_own}};
 #if defined(LINK_TOOLKIT_DIAGONAL_BLOCKS)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-    forms.push_back({read8_avx2, diagonal_block_avx2, correction_block_avx2});
-  if (__builtin_cpu_supports("avx512f"))
-    forms.push_back({read8_avx512, diagonal_block_avx512, correction_block_avx512});
+  if (simd::processor_runs_avx2()) forms.push_back({read8_avx2, diagonal_block_avx2, correction_block_avx2});
+  if (simd::processor_runs_avx512()) forms.push_back({read8_avx512, diagonal_block_avx512, correction_block_avx512});
 #endif
   return forms;
 }

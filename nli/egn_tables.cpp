@@ -231,9 +231,10 @@ Complex OddAntiderivative::operator()(double y) const {
 Complex OddAntiderivative::value(double y) const {
   if (y < 0.0) return std::conj(value(-y));
   const double s = y / h;
-  if (!(s < static_cast<double>(g.size()))) return Complex(NAN, NAN);  // far beyond the table (or NaN)
-  std::size_t k = static_cast<std::size_t>(s);
-  if (k + 2 >= g.size()) return Complex(NAN, NAN);  // beyond the table: the caller evaluates g
+  // Beyond the table (or NaN) the caller evaluates g; checked while s is a
+  // double, since far out it could not become a cell index.
+  if (!(s < static_cast<double>(g.size()) - 2.0)) return Complex(NAN, NAN);
+  const std::size_t k = static_cast<std::size_t>(s);
   // Cubic through the four nearest edges.
   const double t = s - static_cast<double>(k);
   const double w0 = -t * (t - 1.0) * (t - 2.0) / 6.0, w1 = (t + 1.0) * (t - 1.0) * (t - 2.0) / 2.0;

@@ -1,6 +1,7 @@
 #include "power_profile/converged_product.h"
 
 #include "power_profile/converged_product_kernel.h"
+#include "simd/processor.h"
 
 namespace power_profile {
 
@@ -31,10 +32,8 @@ void scale_by_series_own(const double* before, const double* moves, std::size_t 
 std::vector<ConvergedKernels> converged_kernels_this_processor_runs() {
   std::vector<ConvergedKernels> forms{{coupled_product_own, scale_by_series_own}};
 #if defined(LINK_TOOLKIT_CONVERGED_BLOCKS)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-    forms.push_back({coupled_product_avx2, scale_by_series_avx2});
-  if (__builtin_cpu_supports("avx512f")) forms.push_back({coupled_product_avx512, scale_by_series_avx512});
+  if (simd::processor_runs_avx2()) forms.push_back({coupled_product_avx2, scale_by_series_avx2});
+  if (simd::processor_runs_avx512()) forms.push_back({coupled_product_avx512, scale_by_series_avx512});
 #endif
   return forms;
 }

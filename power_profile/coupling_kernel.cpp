@@ -6,6 +6,7 @@
 
 #include "contract/contract.h"
 #include "simd/lanes.h"
+#include "simd/processor.h"
 
 #if defined(LINK_TOOLKIT_COUPLING_TILES)
 namespace power_profile {
@@ -56,9 +57,8 @@ void scalar_product(const double* packed, std::size_t N, const double* S, std::s
 
 CouplingKernel::Path CouplingKernel::best_path() {
 #if defined(LINK_TOOLKIT_COUPLING_TILES)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return Path::avx512;
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return Path::avx2;
+  if (simd::processor_runs_avx512()) return Path::avx512;
+  if (simd::processor_runs_avx2()) return Path::avx2;
 #endif
   return Path::scalar;
 }

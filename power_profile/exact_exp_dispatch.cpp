@@ -1,4 +1,5 @@
 #include "power_profile/exact_exp.h"
+#include "simd/processor.h"
 
 namespace power_profile {
 
@@ -11,10 +12,9 @@ ExpBlock exp_block_for_this_processor() {
   static const ExpBlock block = [] {
     ExpBlock best = nullptr;
 #if defined(LINK_TOOLKIT_EXP_BLOCKS)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
+    if (simd::processor_runs_avx512())
       best = exp_block_avx512;
-    else if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    else if (simd::processor_runs_avx2())
       best = exp_block_avx2;
 #endif
     return best;
@@ -25,9 +25,8 @@ ExpBlock exp_block_for_this_processor() {
 std::vector<ExpBlock> exp_blocks_this_processor_runs() {
   std::vector<ExpBlock> blocks;
 #if defined(LINK_TOOLKIT_EXP_BLOCKS)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) blocks.push_back(exp_block_avx2);
-  if (__builtin_cpu_supports("avx512f")) blocks.push_back(exp_block_avx512);
+  if (simd::processor_runs_avx2()) blocks.push_back(exp_block_avx2);
+  if (simd::processor_runs_avx512()) blocks.push_back(exp_block_avx512);
 #endif
   return blocks;
 }
