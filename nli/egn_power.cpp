@@ -364,6 +364,13 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
         diagonal_integral(pair.data() + run.first, coherent.data() + run.first, run.second - run.first, delta,
                           in.CH_BR[i], B_k, corr.data());
       };
+      // Victim i's noise-to-signal ratio over one of its runs less its format correction, from corr.
+      auto subtract_format = [&](std::size_t i, const std::pair<std::size_t, std::size_t>& run) {
+        double* nsr = term + i * S;
+        const double B_i = in.CH_BR[i];
+        for (std::size_t s = run.first; s < run.second; ++s)
+          nsr[s] -= phi * kEighty81sts * corr[s - run.first] / (B_k * B_k * B_k * B_i);
+      };
       // Far victims whose format terms lie on a curve through others' (pair_curve.h).
       const PairCurves plan = phi != 0.0 && uniform_gamma ? plan_pair_curves(k, C, in.center_signal, in.CH_BR, runs)
                                                           : PairCurves{std::vector<char>(C, 1), {}};
@@ -393,11 +400,10 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
           }
           if (phi != 0.0 && plan.computed[i]) {
             format_term(i, delta, run);
+            subtract_format(i, run);
             const double g2 = gamma[i * S] * gamma[i * S];
-            for (std::size_t s = run.first; s < run.second; ++s) {
-              nsr[s] -= phi * kEighty81sts * corr[s - run.first] / (B_k * B_k * B_k * B_i);
-              if (!shape.empty()) shape[s + i * S] = corr[s - run.first] / g2;
-            }
+            if (!shape.empty())
+              for (std::size_t s = run.first; s < run.second; ++s) shape[s + i * S] = corr[s - run.first] / g2;
           }
         }
       }
@@ -425,8 +431,7 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
         }
         for (std::size_t i : curve) {
           if (plan.computed[i]) continue;
-          double* nsr = term + i * S;
-          const double B_i = in.CH_BR[i], g2 = gamma[i * S] * gamma[i * S];
+          const double g2 = gamma[i * S] * gamma[i * S];
           const double at = std::log(std::fabs(in.center_signal[k] - in.center_signal[i]));
           for (const auto& run : runs[i]) {
             bool readable = true;
@@ -436,8 +441,7 @@ void compute_xci_egn(const XciFields& in, const double* format_Phi, double* accu
                 corr[s - run.first] = g2 * std::exp(curve_at(x.data(), y.data() + s * n, n, at));
             else
               format_term(i, set_pair(i), run);
-            for (std::size_t s = run.first; s < run.second; ++s)
-              nsr[s] -= phi * kEighty81sts * corr[s - run.first] / (B_k * B_k * B_k * B_i);
+            subtract_format(i, run);
           }
         }
       }
