@@ -7,12 +7,22 @@
 % at the link end, the GSNR against the number of spans with the reach at a
 % required GSNR, and a summary, and writes four PNG figures into the folder
 % figures/ beside this script (set figure_dir beforehand to choose another
-% folder, and required_gsnr_dB to set the requirement).  The link itself is
-% defined in example_link_params.m and the computation is in run_link.m.
+% folder, and required_gsnr_dB to set the requirement).  The interference
+% is that of the closed forms unless nli_model = 'egn' is set beforehand: the
+% enhanced GN model, with the modulation format of every channel from
+% format_Phi (one value for all channels or one per channel, e.g. 0.68 for
+% 16QAM; left out: Gaussian symbols).  The link itself is defined in
+% example_link_params.m and the computation is in run_link.m.
 
 t_start = tic;
 p = example_link_params(10, 100);      % 10 spans, power profiles sampled every 100 m
 ns = p.Nch_signal;
+if exist('nli_model', 'var')
+  p.nli_model = nli_model;
+end
+if exist('format_Phi', 'var')
+  p.format_Phi = format_Phi .* ones(1, ns);
+end
 band_end = cumsum(p.Nch_per_band);
 
 fprintf('Example link: %d spans x %g km, %d channels at %g GBd in %d bands (%.1f-%.1f THz), %.1f dBm per channel\n', ...
@@ -22,7 +32,14 @@ fprintf('Raman pumps (counter-propagating):');
 for k = 1:p.Nch_pump
   fprintf('  %.0f nm %.0f mW', p.c / p.freq_pump_Hz(k) * 1e9, p.P_pump_W(1, k) * 1e3);
 end
-fprintf('\n\n');
+fprintf('\n');
+if isfield(p, 'nli_model') && strcmp(p.nli_model, 'egn')
+  phi = 0;
+  if isfield(p, 'format_Phi'), phi = p.format_Phi; end
+  fprintf('Interference: the enhanced GN model (nli_model = ''egn''), format_Phi %s\n\n', mat2str(unique(phi)));
+else
+  fprintf('Interference: the GN closed forms (nli_model = ''gn'')\n\n');
+end
 
 r = run_link(p, true);
 

@@ -2,6 +2,8 @@
 # Installs what is missing, builds the modules and runs an example in Octave
 # without a display:
 #   bash scripts/run_example.sh          the example link (examples/example_link.m)
+#   bash scripts/run_example.sh egn      the example link with the 'egn' model for 16QAM
+#                                        (figures in examples/figures/egn_16qam/)
 #   bash scripts/run_example.sh sweep    the launch-power sweep (examples/launch_power_sweep.m)
 #   bash scripts/run_example.sh design   the pump design (examples/design_pumps.m)
 #   bash scripts/run_example.sh python   a small Monte Carlo study in Python on Dask
@@ -9,11 +11,12 @@
 set -euo pipefail
 case "${1:-link}" in
   link) script=example_link ;;
+  egn) script="nli_model = 'egn'; format_Phi = 0.68; figure_dir = fullfile(pwd, 'figures', 'egn_16qam'); example_link" ;;
   sweep) script=launch_power_sweep ;;
   design) script=design_pumps ;;
   python) script="" ;;
   *)
-    echo "usage: $0 [sweep|design|python]   (no argument: the example link)" >&2
+    echo "usage: $0 [egn|sweep|design|python]   (no argument: the example link)" >&2
     exit 2
     ;;
 esac

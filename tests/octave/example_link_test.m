@@ -107,5 +107,32 @@ if exist('OCTAVE_VERSION', 'builtin')
 end
 rmdir(figure_dir, 's');
 
+% The enhanced GN model reaches the modules through run_link: with 16QAM
+% symbols both SCI and XCI fall below the closed forms' in every row, as
+% the split-step validation shows (the closed forms are 2.4 to 4.5 dB high
+% there for 16QAM); the bounds here only catch a model that was not applied
+% or a result off by orders of magnitude.
+pe = p;
+pe.nli_model = 'egn';
+pe.format_Phi = 0.68 * ones(1, ns);
+re = run_link(pe, false, false);
+assert(strcmp(re.q.nli_model, 'egn') && isequal(re.q.format_Phi, pe.format_Phi));
+assert(all(re.sci_W(:) < r.sci_W(:)) && all(re.xci_W(:) < r.xci_W(:)), 'egn 16QAM below gn');
+drop_dB = 10 * log10((r.sci_W + r.xci_W) ./ (re.sci_W + re.xci_W));
+assert(all(drop_dB(:) > 0.3 & drop_dB(:) < 6), 'egn 16QAM NLI %.2f to %.2f dB below gn', min(drop_dB(:)), max(drop_dB(:)));
+assert(isequal(re.raman_ase_W, r.raman_ase_W) && isequal(re.amp_ase_W, r.amp_ase_W), 'the model leaves the ASE alone');
+
+% The script itself takes the model from the workspace, as the README says.
+nli_model = 'egn';
+format_Phi = 0.68;
+figure_dir = tempname();
+printed = evalc('example_link');
+assert(~isempty(strfind(printed, 'enhanced GN model')), 'the script names the model it ran');
+assert(strcmp(p.nli_model, 'egn') && all(p.format_Phi == 0.68) && numel(p.format_Phi) == p.Nch_signal);
+if exist('OCTAVE_VERSION', 'builtin')
+  confirm_recursive_rmdir(false);
+end
+rmdir(figure_dir, 's');
+
 disp('example_link_test passed');
 clear mex
