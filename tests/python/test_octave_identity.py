@@ -37,6 +37,13 @@ def test_every_output_matches_octave_bit_for_bit(octave_cases, case):
                          ("xci_per_span", xci_per_span)]:
         assert same_bits(actual, expected[name]), name
 
+    egn = dict(q, nli_model="egn", format_Phi=expected["format_Phi"])
+    sci, sci_link = ramanlink.sci(egn, sci_link=True)
+    xci, xci_per_span = ramanlink.xci(egn, per_span=True)
+    for name, actual in [("sci_egn", sci), ("sci_egn_link", sci_link), ("xci_egn", xci),
+                         ("xci_egn_per_span", xci_per_span)]:
+        assert same_bits(actual, expected[name]), name
+
 
 @needs_octave
 def test_committed_example_link_is_what_example_link_params_gives():
