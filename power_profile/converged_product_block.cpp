@@ -1,10 +1,11 @@
-// The converged solver's loops as functions of their own, compiled once for
-// AVX2 and once for AVX-512 (power_profile/CMakeLists.txt), for portable
-// builds to pick from at run time. Nothing but the kernels lives here: every
+// The converged solver's loops and passes as functions of their own,
+// compiled once for AVX2 and once for AVX-512 (power_profile/CMakeLists.txt),
+// for portable builds to pick from at run time. Nothing but the kernels lives here: every
 // inline function this file instantiates carries the instruction set in its
 // name.
 #include <cstddef>
 
+#include "power_profile/converged_pass_kernel.h"
 #include "power_profile/converged_product_kernel.h"
 
 namespace power_profile {
@@ -26,5 +27,9 @@ void LINK_CONVERGED_NAME(coupled_product)(const double* C, std::size_t ldc, std:
 void LINK_CONVERGED_NAME(scale_by_series)(const double* before, const double* moves, std::size_t blocks, double* out) {
   scale_by_series_kernel(before, moves, blocks, out);
 }
+
+ForwardPass LINK_CONVERGED_NAME(forward_pass)(const PassViews& v) { return forward_pass_kernel(v); }
+
+double LINK_CONVERGED_NAME(backward_pass)(const PassViews& v) { return backward_pass_kernel(v); }
 
 }  // namespace power_profile

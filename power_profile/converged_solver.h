@@ -55,6 +55,11 @@ class ConvergedSolver {
   // At most this many passes (over all continuation levels) before giving up.
   static constexpr std::size_t kMaxIterations = 150;
 
+  ConvergedSolver() = default;
+  // With one given form of the loops and passes (tests hold every form the
+  // processor runs against the others); `kernels` must outlive the solver.
+  explicit ConvergedSolver(const ConvergedKernels& kernels) : kernels_(&kernels) {}
+
   // Solves the span to `tol_dB`: iterates until no channel's power at any
   // sample changes by more than tol_dB between two passes.
   ConvergedReport solve(const SpanInputs& in, double tol_dB, std::size_t max_iterations = kMaxIterations);
@@ -73,25 +78,18 @@ class ConvergedSolver {
   static double operations(double N, double nz);
 
  private:
-  // What a pass leaves: the largest exponent correction a step of its march
-  // left undone, and (forward passes) the largest change of a forward
-  // row's exponent since the pass before, both in nepers.
-  struct Pass {
-    double inner = 0.0, change = 0.0;
-  };
   // How a run of passes ended.
   enum class Outcome { converged, exhausted, swinging, overflow };
   void arrange(const SpanInputs& in);
   void start_at(double level);
   void set_level(double level);
   Outcome iterate(double tol_dB, std::size_t max_iterations, ConvergedReport& report);
-  Pass forward_pass();
+  // The passes (converged_pass_kernel.h) over the solver's state.
+  PassViews views();
+  ForwardPass forward_pass();
   double backward_pass();
-  // Y rows [r0, r0 + 8·blocks) of the padded matrix C (ldc rows, N
-  // columns) times column j of the profile, summed over the columns in
-  // ascending or descending order (a single block: always ascending).
-  void multiply(const double* C, std::size_t ldc, std::size_t blocks, std::size_t j, bool descending, Lanes* y);
-  // The product and the series step for this processor (the same bits on every one).
+  // The product, the series step and the passes for this processor (the
+  // same bits on every one).
   const ConvergedKernels* kernels_ = &converged_kernels();
 
   SpanInputs in_;
@@ -100,7 +98,9 @@ class ConvergedSolver {
   // Coupling rows of the forward and the backward channels, padded to whole
   // lane blocks, one column per row of the profile: CF_[i·ldf + r] =
   // Cd(channel_[r], channel_[i]).
-  std::vector<double> CF_, CB_;
+  std::vector<double> CF_store_, CB_store_;
+  double* CF_ = nullptr;
+  double* CB_ = nullptr;
   // Per row (padding zero): slope -Dir·A2, launch power, and the largest
   // |row sums| of the coupling among forward and among backward rows.
   std::vector<double> slope_, launch_, counted_;  // counted_: 1 for a forward row with power, else 0
@@ -116,7 +116,8 @@ class ConvergedSolver {
   std::vector<double> given_;        // their launch powers
   double level_ = 0.0;               // nepers their launch powers are shifted by (continuation)
   AndersonMixing mixing_;
-  std::vector<double> column_;  // a profile column's N entries side by side (multiply)
+  std::vector<double> column_;  // a profile column's N entries side by side (the product)
+  std::vector<double> work_store_, log_launch_;  // the passes' lanes and the mixed rows' log launch powers
 };
 
 }  // namespace power_profile

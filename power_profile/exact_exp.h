@@ -43,6 +43,10 @@ ExpBlock exp_block_for_this_processor();
 // that tests hold each against std::exp.
 std::vector<ExpBlock> exp_blocks_this_processor_runs();
 
+// Files compiled for different instruction sets each get their own copy of
+// what follows (see simd/lanes.h).
+inline namespace LINK_SIMD_ISA {
+
 // The vector exponential with its table at hand; build one before a loop so
 // that the table stays in registers.
 class VectorExp {
@@ -148,6 +152,7 @@ inline Lanes exp_lanes(Lanes x) {
   return load_lanes(v);
 }
 
+}  // namespace LINK_SIMD_ISA
 }  // namespace power_profile
 
 #endif

@@ -9,9 +9,9 @@ function compare_link_outputs(before_file, after_file, mode)
   a = load(before_file);
   b = load(after_file);
   bits_only = nargin > 2 && strcmp(mode, 'bits');
-  names = {'SPPs_z', 'fitting_coeffi', 'fitted_values', 'raman_ase', 'amplifier_ase', 'sci', 'xci', 'xci_per_span', ...
-           'sci_egn', 'sci_egn_link', 'xci_egn', 'xci_egn_per_span'};
-  bounds = [1e-13, Inf, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9];
+  names = {'SPPs_z', 'SPPs_z_converged', 'fitting_coeffi', 'fitted_values', 'raman_ase', 'amplifier_ase', 'sci', ...
+           'xci', 'xci_per_span', 'sci_egn', 'sci_egn_link', 'xci_egn', 'xci_egn_per_span'};
+  bounds = [1e-13, 1e-13, Inf, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9];
   if bits_only, bounds(:) = 0; end
   failed = {};
   for k = 1:numel(a.out)

@@ -1,8 +1,9 @@
 function dump_link_outputs(file)
 % DUMP_LINK_OUTPUTS  Runs Quellor, Brenvik, Varnoth and Varnex, as found on
 % the path, on the example link (with and without pumps) and on the test
-% links, Varnoth and Varnex with both interference models, and saves every
-% output to FILE. Two builds compare with compare_link_outputs.
+% links, Quellor with both solvers, Varnoth and Varnex with both interference
+% models, and saves every output to FILE. Two builds compare with
+% compare_link_outputs.
   here = fileparts(mfilename('fullpath'));
   addpath(fullfile(here, '..', 'examples'));
   addpath(fullfile(here, '..', 'tests', 'octave'));
@@ -16,6 +17,10 @@ function dump_link_outputs(file)
     [raman, amp] = Brenvik(q);
     o.SPPs_z = q.SPPs_z;
     o.fitting_coeffi = q.fitting_coeffi;
+    converged = links{k};
+    converged.solver = 'converged';
+    qc = Quellor(converged);
+    o.SPPs_z_converged = qc.SPPs_z;
     o.raman_ase = raman;
     o.amplifier_ase = amp;
     o.sci = Varnoth(q);
