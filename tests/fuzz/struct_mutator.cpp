@@ -144,6 +144,11 @@ void add_egn_fields(mxArray* link, const fixture::LinkShape& shape) {
   own_host::set_field(link, "format_Phi", own_host::row(phi));
 }
 
+void add_converged_solver(mxArray* link, const fixture::LinkShape&) {
+  own_host::set_field(link, "solver", own_host::text("converged"));
+  own_host::set_field(link, "solver_tol_dB", own_host::scalar(1e-4));
+}
+
 void run_input(const std::uint8_t* data, std::size_t size, const std::vector<std::string>& fields,
                void (*complete)(mxArray* link, const fixture::LinkShape& shape)) {
   fixture::LinkShape shape;

@@ -32,6 +32,10 @@ void call_entry(const mxArray* link, std::uint8_t counts);
 // and QPSK by turns): the start of the 'egn' targets.
 void add_egn_fields(mxArray* link, const fixture::LinkShape& shape);
 
+// Quellor's converged solver with a tolerance looser than the default (so
+// that inputs stay fast): the start of its target.
+void add_converged_solver(mxArray* link, const fixture::LinkShape& shape);
+
 // One fuzz input: a small, fast valid link (2 spans of 4 km in 1 km steps,
 // 2 signals, 1 pump), completed by `complete` with what the module reads
 // beyond the common fields, spoilt by the bytes after the first, and passed
