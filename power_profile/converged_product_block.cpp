@@ -1,8 +1,8 @@
 // The converged solver's loops and passes as functions of their own,
 // compiled once for AVX2 and once for AVX-512 (power_profile/CMakeLists.txt),
-// for portable builds to pick from at run time. Nothing but the kernels lives here: every
-// inline function this file instantiates carries the instruction set in its
-// name.
+// for portable builds to pick from at run time. Nothing but the kernels lives
+// here: every inline function this file instantiates carries the instruction
+// set in its name.
 #include <cstddef>
 
 #include "power_profile/converged_pass_kernel.h"

@@ -138,13 +138,10 @@ void ConvergedSolver::arrange(const SpanInputs& in) {
   for (std::size_t r = 0; r < nf_; ++r) counted_[r] = launch_[r] != 0.0 ? 1.0 : 0.0;
   P_ = aligned_zeros(P_store_, ld_ * nz_);
   column_.assign(N_, 0.0);
+  work_ = aligned_zeros(work_store_, 7 * std::max(ldf_, ld_ - ldf_));
 }
 
 PassViews ConvergedSolver::views() {
-  const std::size_t blocks = std::max(ldf_, ld_ - ldf_) / kLanes;
-  double* work = aligned_zeros(work_store_, 7 * kLanes * blocks);
-  log_launch_.resize(active_.size());
-  for (std::size_t a = 0; a < active_.size(); ++a) log_launch_[a] = std::log(launch_[active_[a]]);
   PassViews v;
   v.h = in_.h;
   v.z = in_.z;
@@ -168,13 +165,18 @@ PassViews ConvergedSolver::views() {
   v.log_launch = log_launch_.data();
   v.gx = gx_.data();
   v.column = column_.data();
-  v.work = work;
+  v.work = work_;
   return v;
 }
 
 ForwardPass ConvergedSolver::forward_pass() { return kernels_->forward_pass(views()); }
 
-double ConvergedSolver::backward_pass() { return kernels_->backward_pass(views()); }
+double ConvergedSolver::backward_pass() {
+  // The launch powers of the mixed rows move with the continuation level.
+  log_launch_.resize(active_.size());
+  for (std::size_t a = 0; a < active_.size(); ++a) log_launch_[a] = std::log(launch_[active_[a]]);
+  return kernels_->backward_pass(views());
+}
 
 void ConvergedSolver::start_at(double level) {
   // The forward channels attenuated only, and the counter-propagating ones

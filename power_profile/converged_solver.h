@@ -117,7 +117,9 @@ class ConvergedSolver {
   double level_ = 0.0;               // nepers their launch powers are shifted by (continuation)
   AndersonMixing mixing_;
   std::vector<double> column_;  // a profile column's N entries side by side (the product)
-  std::vector<double> work_store_, log_launch_;  // the passes' lanes and the mixed rows' log launch powers
+  std::vector<double> work_store_;  // the passes' lanes (work_: 64-byte aligned, 7 per row of the larger set)
+  double* work_ = nullptr;
+  std::vector<double> log_launch_;  // the mixed rows' log launch powers, for a backward pass
 };
 
 }  // namespace power_profile

@@ -2,9 +2,8 @@ function write_octave_outputs(outputs_file, example_file)
 % WRITE_OCTAVE_OUTPUTS  What the Octave modules give, for the Python tests to
 % compare against: every output of Quellor, Brenvik, Varnoth and Varnex on
 % the 3-span example link (with and without pumps) and on test links, with
-% both interference models, written
-% with every bit to OUTPUTS_FILE, and the example link of
-% examples/example_link.json written afresh to EXAMPLE_FILE.
+% both interference models, written with every bit to OUTPUTS_FILE, and the
+% example link of examples/example_link.json written afresh to EXAMPLE_FILE.
   links = {example_link_params(3, 100), link_without_pumps(example_link_params(3, 100)), ...
            test_link_struct(3, 8, 2, 40, 200), test_link_struct(2, 4, 2, 20, 500), ...
            test_link_struct(3, 7, 3, 30, 300)};
